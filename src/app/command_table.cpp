@@ -1,0 +1,173 @@
+#include "command_table.h"
+
+namespace orlix {
+namespace {
+
+using nlohmann::json;
+
+// Reads one argument into `var`, answering the argument error when it fails.
+#define ORLIX_READ_ARG(var, read)            \
+    auto var = (read);                       \
+    if (!var) return Error{var.error()};
+
+Binder no_args(Job job) {
+    return [job = std::move(job)](const ArgReader&, const Caller&) -> Result<Job> { return job; };
+}
+
+Job unavailable(std::string_view name) {
+    return [name]() -> Outcome { return not_available(name); };
+}
+
+Job constant(json value) {
+    return [value = std::move(value)]() -> Outcome { return value; };
+}
+
+CommandRow row(std::string_view name, ThreadClass thread_class, Binder bind, bool uses_calling_window = false) {
+    return CommandRow{name, thread_class, uses_calling_window, std::move(bind)};
+}
+
+CommandRow pending_row(std::string_view name, ThreadClass thread_class, bool uses_calling_window = false) {
+    return row(name, thread_class, no_args(unavailable(name)), uses_calling_window);
+}
+
+constexpr auto Ui = ThreadClass::Ui;
+constexpr auto Task = ThreadClass::Task;
+constexpr auto Pool = ThreadClass::TaskPool;
+constexpr bool CallingWindow = true;
+
+}  // namespace
+
+Error not_available(std::string_view command) {
+    std::string text = "command ";
+    text.append(command).append(" is not available in this build");
+    return Error{text};
+}
+
+std::vector<CommandRow> build_command_table(CommandEnv& env) {
+    std::vector<CommandRow> rows;
+    rows.reserve(57);
+
+    // On this system the permissions are always granted and never asked for.
+    for (auto name : {"check_accessibility_permission", "check_screen_recording_permission",
+                      "request_accessibility_permission", "request_screen_recording_permission"})
+        rows.push_back(row(name, Ui, no_args(constant("granted"))));
+
+    // Violation store, heartbeat and snapshots.
+    rows.push_back(row("record_violation", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(kind, args.string("kind"));
+        ORLIX_READ_ARG(message, args.string("message"));
+        ORLIX_READ_ARG(detail, args.optional_string("detail"));
+        return unavailable("record_violation");
+    }));
+    for (auto name : {"get_strike_count", "get_violations", "clear_violations", "notify_check_completed",
+                      "is_monitor_alive"})
+        rows.push_back(pending_row(name, Ui));
+    rows.push_back(row("save_webcam_snapshot", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(data, args.string("dataBase64"));
+        return unavailable("save_webcam_snapshot");
+    }));
+
+    // Exam web views and the overlay channel.
+    rows.push_back(row(
+        "create_exam_webview", Task,
+        [](const ArgReader& args, const Caller&) -> Result<Job> {
+            ORLIX_READ_ARG(url, args.string("examUrl"));
+            return unavailable("create_exam_webview");
+        },
+        CallingWindow));
+    rows.push_back(row(
+        "create_exam_overlay", Task,
+        [](const ArgReader& args, const Caller&) -> Result<Job> {
+            ORLIX_READ_ARG(max_strikes, args.u32("maxStrikes"));
+            return unavailable("create_exam_overlay");
+        },
+        CallingWindow));
+    rows.push_back(row("navigate_exam_webview", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(url, args.string("url"));
+        return unavailable("navigate_exam_webview");
+    }));
+    rows.push_back(row("eval_exam_webview", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(js, args.string("js"));
+        return unavailable("eval_exam_webview");
+    }));
+    rows.push_back(pending_row("destroy_exam_webview", Ui));
+    rows.push_back(pending_row("destroy_exam_overlay", Ui));
+    rows.push_back(row("update_overlay", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(strikes, args.u32("strikes"));
+        ORLIX_READ_ARG(max_strikes, args.u32("maxStrikes"));
+        ORLIX_READ_ARG(last_violation, args.optional_string("lastViolation"));
+        ORLIX_READ_ARG(checks_run, args.optional_u32("checksRun"));
+        ORLIX_READ_ARG(last_check_at, args.optional_i64("lastCheckAt"));
+        ORLIX_READ_ARG(close_app_notice, args.optional_string("closeAppNotice"));
+        return unavailable("update_overlay");
+    }));
+    rows.push_back(pending_row("request_end_exam", Ui));
+
+    // Session, remote-tool, screen-reader, foreground and tooling probes.
+    for (auto name : {"check_remote_sessions", "check_remote_tools", "check_screen_readers", "check_tooling_intact"})
+        rows.push_back(pending_row(name, Pool));
+    rows.push_back(pending_row("check_is_frontmost", Ui));
+
+    // Virtual machines and Hyper-V.
+    for (auto name : {"check_is_vm", "check_hypervisor_vms", "disable_hypervisor", "restore_hypervisor",
+                      "enforce_hypervisor_off"})
+        rows.push_back(pending_row(name, Pool));
+
+    // Peripherals and displays.
+    rows.push_back(pending_row("check_external_displays", Ui, CallingWindow));
+    for (auto name : {"check_virtual_camera", "check_unauthorized_usb", "block_unauthorized_usb"})
+        rows.push_back(pending_row(name, Pool));
+
+    // System switches.
+    for (auto name : {"disable_bluetooth", "restore_bluetooth", "enforce_bluetooth_off"})
+        rows.push_back(pending_row(name, Pool));
+    rows.push_back(pending_row("disable_clipboard_history", Ui));
+    rows.push_back(pending_row("restore_clipboard_history", Ui));
+    rows.push_back(pending_row("clear_clipboard_history", Pool));
+    rows.push_back(pending_row("enforce_clipboard_history_off", Pool));
+    rows.push_back(pending_row("disable_notifications", Ui));
+    rows.push_back(pending_row("restore_notifications", Ui));
+    rows.push_back(row("open_privacy_settings", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(pane, args.string("pane"));
+        return unavailable("open_privacy_settings");
+    }));
+
+    // Kiosk mode, focus and the keyboard guard.
+    rows.push_back(pending_row("enter_kiosk_mode", Task, CallingWindow));
+    rows.push_back(pending_row("exit_kiosk_mode", Task, CallingWindow));
+    rows.push_back(pending_row("block_winv", Ui));
+    rows.push_back(pending_row("unblock_winv", Ui));
+    rows.push_back(pending_row("force_focus", Ui, CallingWindow));
+    rows.push_back(row(
+        "set_content_protection", Ui,
+        [](const ArgReader& args, const Caller&) -> Result<Job> {
+            ORLIX_READ_ARG(enabled, args.boolean("enabled"));
+            return unavailable("set_content_protection");
+        },
+        CallingWindow));
+
+    // Whitelist, inventory and sign-in.
+    rows.push_back(pending_row("check_integrity", Ui));
+    for (auto name : {"list_running_apps", "check_background_apps", "check_blocked_services"})
+        rows.push_back(pending_row(name, Pool));
+    rows.push_back(row("close_app", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(name, args.string("name"));
+        ORLIX_READ_ARG(pid, args.u32("pid"));
+        return unavailable("close_app");
+    }));
+    rows.push_back(row("close_service", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(name, args.string("name"));
+        return unavailable("close_service");
+    }));
+    rows.push_back(row("poll_device_auth", Task, [](const ArgReader& args, const Caller&) -> Result<Job> {
+        ORLIX_READ_ARG(url, args.string("url"));
+        ORLIX_READ_ARG(trust_config_url, args.string("trustConfigUrl"));
+        return unavailable("poll_device_auth");
+    }));
+    rows.push_back(pending_row("compute_whitelist_hashes", Pool));
+
+    (void)env;
+    return rows;
+}
+
+}  // namespace orlix

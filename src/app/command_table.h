@@ -1,0 +1,18 @@
+#pragma once
+// The 57 application commands: name, thread class, argument reading and body.
+
+#include <vector>
+
+#include "core/command.h"
+
+namespace orlix {
+
+// What the bodies reach outside themselves. Grows as the bodies are built.
+struct CommandEnv {};
+
+std::vector<CommandRow> build_command_table(CommandEnv& env);
+
+// The answer of a command whose body this build does not have yet.
+Error not_available(std::string_view command);
+
+}  // namespace orlix

@@ -1,0 +1,25 @@
+#pragma once
+// The async run time on Qt thread pools: a task pool for command tasks and a
+// large blocking pool, so that the monitor's eighteen simultaneous checks
+// never queue behind each other.
+
+#include <QThreadPool>
+
+#include "core/command.h"
+
+namespace orlix {
+
+inline constexpr int kBlockingPoolThreads = 64;
+
+class QtExecutors : public Executors {
+public:
+    QtExecutors();
+    void run_task(std::function<void()> work) override;
+    void run_blocking(std::function<void()> work) override;
+
+private:
+    QThreadPool tasks_;
+    QThreadPool blocking_;
+};
+
+}  // namespace orlix

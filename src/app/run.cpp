@@ -1,0 +1,93 @@
+#include "run.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app_scheme.h"
+#include "command_table.h"
+#include "context_thread.h"
+#include "core/dispatcher.h"
+#include "deep_link.h"
+#include "host.h"
+#include "qt_executors.h"
+#include "setup_hook.h"
+#include "window_icon.h"
+
+namespace orlix {
+namespace {
+
+// Release builds take no debugging port and no Chromium switches from outside:
+// either would let another program drive or weaken the exam pages.
+std::vector<char*> sanitized_arguments(int argc, char** argv) {
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+#ifndef ORLIX_TEST_BUILD
+        if (arg == "--webEngineArgs") break;  // everything after it goes to Chromium
+        if (arg.starts_with("--remote-debugging") || arg.starts_with("--remote-allow-origins")) continue;
+#endif
+        kept.push_back(argv[i]);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
+void sanitize_environment() {
+#ifndef ORLIX_TEST_BUILD
+    ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+#endif
+}
+
+QIcon default_window_icon() {
+    auto pixels = default_window_icon_rgba();
+    QImage image(pixels.data(), kWindowIconSize, kWindowIconSize, kWindowIconSize * 4, QImage::Format_RGBA8888);
+    return QIcon(QPixmap::fromImage(image));
+}
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    sanitize_environment();
+    register_app_scheme();
+
+    QtExecutors executors;
+    CommandEnv env;
+    Dispatcher dispatcher(build_command_table(env), executors);
+
+    AppContext context = build_context_on_thread(embedded_asset_store());
+
+    QStringList original_arguments;
+    for (int i = 0; i < argc; ++i) original_arguments << QString::fromLocal8Bit(argv[i]);
+    auto qt_arguments = sanitized_arguments(argc, argv);
+    int qt_argc = static_cast<int>(qt_arguments.size()) - 1;
+    QApplication application(qt_argc, qt_arguments.data());
+    QApplication::setApplicationName(QString::fromUtf8(kProductName.data(), kProductName.size()));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
+    QApplication::setWindowIcon(default_window_icon());
+
+    Host host(context, dispatcher);
+    // The deep-link start URL is announced while nothing listens yet.
+    auto start_url = deep_link_from_command_line(original_arguments);
+    host.set_current_deep_link(start_url);
+    if (start_url) host.events().publish("deep-link://new-url", nlohmann::json::array({*start_url}));
+
+    QTimer::singleShot(0, &host, [&host] {
+        if (auto status = setup_hook(host); !status) fatal("Failed to setup app: " + status.error());
+    });
+    return application.exec();
+}
+
+}  // namespace orlix

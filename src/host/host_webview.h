@@ -1,0 +1,52 @@
+#pragma once
+// A web view by label. App web views carry the command bridge; remote ones
+// (the exam site) carry nothing of the host.
+
+#include <QObject>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <string>
+
+namespace orlix {
+
+class Host;
+
+enum class WebViewKind { AppPage, Remote };
+
+// The object a page's bridge talks to over the web channel.
+class Bridge : public QObject {
+    Q_OBJECT
+public:
+    Bridge(Host& host, std::string webview_label, QObject* parent);
+
+public slots:
+    void post(const QString& message);
+
+signals:
+    void deliver(const QString& message);
+
+private:
+    Host& host_;
+    std::string webview_label_;
+};
+
+// The main web view's page: its top-level navigations pass the guard.
+class GuardedPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+};
+
+struct HostWebView {
+    std::string label;
+    std::string window_label;
+    WebViewKind kind = WebViewKind::AppPage;
+    QPointer<QWebEngineView> view;
+    QPointer<Bridge> bridge;
+};
+
+}  // namespace orlix
