@@ -42,6 +42,10 @@ void sanitize_environment() {
 #ifndef ORLIX_TEST_BUILD
     ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    // The one switch a release build takes: software rendering, for displays
+    // without GPU support such as a virtual frame buffer.
+    if (const char* software = std::getenv("ORLIX_DISABLE_GPU"); software && std::string(software) == "1")
+        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
 #endif
 }
 
