@@ -7,8 +7,13 @@
 
 namespace orlix {
 
-// What the bodies reach outside themselves. Grows as the bodies are built.
-struct CommandEnv {};
+class Host;
+
+// What the bodies reach outside themselves. The host is absent in tests that
+// exercise routing alone; bodies that need it answer an error then.
+struct CommandEnv {
+    Host* host = nullptr;
+};
 
 std::vector<CommandRow> build_command_table(CommandEnv& env);
 

@@ -83,6 +83,7 @@ int run(int argc, char** argv) {
     QApplication::setWindowIcon(default_window_icon());
 
     Host host(context, dispatcher);
+    env.host = &host;  // rows read it when they run, after start-up
     // The deep-link start URL is announced while nothing listens yet.
     auto start_url = deep_link_from_command_line(original_arguments);
     host.set_current_deep_link(start_url);
