@@ -13,6 +13,8 @@ struct U32Case {
     std::uint32_t value;
 };
 
+void PrintTo(const U32Case& c, std::ostream* out) { *out << c.args; }
+
 class U32Read : public testing::TestWithParam<U32Case> {};
 
 TEST_P(U32Read, AcceptsOnlyIntegersInRange) {

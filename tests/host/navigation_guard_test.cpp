@@ -10,6 +10,8 @@ struct GuardCase {
     bool allowed;
 };
 
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.url; }
+
 class NavigationGuard : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(NavigationGuard, AllowsOnlyAppSchemesAndLocalHosts) {
