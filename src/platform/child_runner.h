@@ -1,0 +1,43 @@
+#pragma once
+// The hidden child-process runner: starts a program with an argument list, no
+// console window and an empty standard input, captures standard output and
+// standard error concurrently (a child that fills one pipe never blocks on
+// the other), and waits for it to exit, but never past its deadline. At the
+// deadline the child and everything it started are killed and the call fails
+// like a tool that could not run: probes started every monitor cycle must not
+// pile up hung children.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orlix::platform {
+
+// Deadline of a child run on the blocking pool.
+inline constexpr std::chrono::milliseconds kBlockingPoolDeadline{25'000};
+// Deadline of the short tools (reg, cmd) that run on the UI thread.
+inline constexpr std::chrono::milliseconds kUiThreadDeadline{10'000};
+
+struct ChildExit {
+    // The exit code, or none when the child ended without one (killed by a
+    // signal on Linux).
+    std::optional<int> exit_code;
+    // Both streams decoded as UTF-8, invalid sequences replaced by U+FFFD.
+    std::string standard_output;
+    std::string standard_error;
+
+    bool exited_with(int code) const { return exit_code && *exit_code == code; }
+};
+
+// The error text is the system's own description when the child cannot be
+// started, or the deadline text when it was killed.
+Result<ChildExit> run_hidden_child(const std::string& program_path, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds deadline);
+
+// The error text of a child killed at its deadline.
+std::string deadline_passed_text(const std::string& program_path, std::chrono::milliseconds deadline);
+
+}  // namespace orlix::platform

@@ -1,0 +1,43 @@
+#pragma once
+// The low-level keyboard hook (WH_KEYBOARD_LL) of the keyboard-guard thread.
+// The backend installs the hook on the calling thread, pumps that thread's
+// messages until a quit is posted to it, and removes the hook; which keys are
+// swallowed is decided by the filter, which is plain code.
+
+#include <cstdint>
+
+#include "core/result.h"
+
+namespace orlix::platform {
+
+inline constexpr std::uint32_t kWmKeyDown = 0x100;
+inline constexpr std::uint32_t kWmKeyUp = 0x101;
+inline constexpr std::uint32_t kWmSysKeyDown = 0x104;
+inline constexpr std::uint32_t kWmSysKeyUp = 0x105;
+
+struct KeyEvent {
+    int n_code = 0;
+    std::uint32_t message = 0;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
+    std::uint32_t vk = 0;       // vkCode of KBDLLHOOKSTRUCT
+};
+
+// Called for every key event of the desktop on the hook's thread; true
+// swallows the event, false passes it to the next hook. A plain function:
+// the hook procedure may take no lock and allocate nothing.
+using KeyFilter = bool (*)(const KeyEvent&);
+
+class KeyboardHookBackend {
+public:
+    virtual ~KeyboardHookBackend() = default;
+    // Installs the hook for the calling thread. The value is that thread's id;
+    // the error is the system's text of the failure.
+    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter) = 0;
+    // Pumps the calling thread's messages until a quit is posted to it.
+    virtual void run_message_loop() = 0;
+    // Removes the calling thread's hook; its outcome is not reported.
+    virtual void remove_from_this_thread() = 0;
+    // Posts a quit message to the thread; the error is the system's text.
+    virtual Status post_quit(std::uint32_t thread_id) = 0;
+};
+
+}  // namespace orlix::platform

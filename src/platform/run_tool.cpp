@@ -1,0 +1,24 @@
+#include "platform.h"
+
+namespace orlix::platform {
+
+std::string_view tool_name(Tool tool) {
+    switch (tool) {
+        case Tool::PowerShell: return "powershell";
+        case Tool::Reg: return "reg";
+        case Tool::Cmd: return "cmd";
+        case Tool::Taskkill: return "taskkill";
+    }
+    return "";
+}
+
+Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std::string>& arguments,
+                           std::chrono::milliseconds deadline) {
+    return run_hidden_child(platform.tools().path_of(tool), arguments, deadline);
+}
+
+Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
+    return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", script}, deadline);
+}
+
+}  // namespace orlix::platform

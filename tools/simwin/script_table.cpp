@@ -1,0 +1,29 @@
+#include "script_table.h"
+
+namespace orlix::simwin {
+
+const std::vector<ScriptAnswer>& known_scripts() {
+    static const std::vector<ScriptAnswer> scripts = [] {
+        std::vector<ScriptAnswer> all;
+        add_session_probe_scripts(all);
+        return all;
+    }();
+    return scripts;
+}
+
+bool match_template(std::string_view template_text, std::string_view script, std::string& data) {
+    const auto hole = template_text.find("{}");
+    if (hole == std::string_view::npos) {
+        data.clear();
+        return template_text == script;
+    }
+    const std::string_view before = template_text.substr(0, hole);
+    const std::string_view after = template_text.substr(hole + 2);
+    if (script.size() < before.size() + after.size()) return false;
+    if (script.substr(0, before.size()) != before) return false;
+    if (script.substr(script.size() - after.size()) != after) return false;
+    data = std::string(script.substr(before.size(), script.size() - before.size() - after.size()));
+    return true;
+}
+
+}  // namespace orlix::simwin

@@ -1,0 +1,33 @@
+#pragma once
+// The scripts the fake PowerShell knows, each recognised by its exact text.
+// Data that the system puts into a script (a path list, a name) is the one
+// part that may vary: it stands where the template has "{}" and is handed to
+// the answer. The texts are kept here, apart from the system's own copies, so
+// that a script that drifts from what the real machine was checked with fails
+// its tests instead of being answered.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool_reply.h"
+
+namespace orlix::simwin {
+
+struct ScriptAnswer {
+    std::string_view template_text;  // with at most one "{}"
+    std::function<ToolReply(ToolContext&, const std::string& data)> answer;
+};
+
+// Every known script, gathered from the per-area tables.
+const std::vector<ScriptAnswer>& known_scripts();
+
+// The scripts of each area; a later area adds its own function here.
+void add_session_probe_scripts(std::vector<ScriptAnswer>& scripts);
+
+// The data a script carries in place of "{}", or false when it is not this
+// template.
+bool match_template(std::string_view template_text, std::string_view script, std::string& data);
+
+}  // namespace orlix::simwin
