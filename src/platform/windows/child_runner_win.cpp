@@ -1,0 +1,152 @@
+// The runner on Windows. The child gets no console window, the NUL device as
+// standard input and two pipes; only those three handles are inherited, so
+// that runs on other threads never hold each other's pipes open. It runs in a
+// job object, so that the deadline kill takes its whole process tree.
+
+#include "platform/child_runner.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/windows_command_line.h"
+#include "text/text.h"
+#include "wide_text.h"
+
+namespace orlix::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+    HANDLE get() const { return handle_; }
+    HANDLE* out() {
+        reset();
+        return &handle_;
+    }
+    void reset() {
+        if (handle_) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+DWORD milliseconds_until(Clock::time_point deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) return 0;
+    return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
+}
+
+void read_to_end(HANDLE pipe, std::string& sink) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+}  // namespace
+
+Result<ChildExit> run_hidden_child(const std::string& program_path, const std::vector<std::string>& arguments,
+                                   std::chrono::milliseconds deadline) {
+    using windows::system_error_text;
+    const auto ends_at = Clock::now() + deadline;
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+
+    Handle out_read, out_write, err_read, err_write;
+    if (!CreatePipe(out_read.out(), out_write.out(), &inheritable, 0) ||
+        !CreatePipe(err_read.out(), err_write.out(), &inheritable, 0)) {
+        return Error{system_error_text(GetLastError())};
+    }
+    SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!null_input.get()) return Error{system_error_text(GetLastError())};
+
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<char> list_storage(list_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size)) return Error{system_error_text(GetLastError())};
+    HANDLE inherited[3] = {null_input.get(), out_write.get(), err_write.get()};
+    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                              nullptr);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = null_input.get();
+    startup.StartupInfo.hStdOutput = out_write.get();
+    startup.StartupInfo.hStdError = err_write.get();
+    startup.lpAttributeList = attributes;
+
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    const std::wstring application = windows::to_wide(program_path);
+    std::wstring command_line = windows::to_wide(windows_command_line(program_path, arguments));
+    PROCESS_INFORMATION process{};
+    // The application name is given, so the search path is never consulted.
+    const BOOL created = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                       CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
+                                           CREATE_UNICODE_ENVIRONMENT,
+                                       nullptr, nullptr, &startup.StartupInfo, &process);
+    const DWORD create_error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    out_write.reset();
+    err_write.reset();
+    null_input.reset();
+    if (!created) return Error{system_error_text(create_error)};
+    Handle child(process.hProcess);
+    Handle main_thread(process.hThread);
+    const bool in_job = job.get() && AssignProcessToJobObject(job.get(), child.get());
+    ResumeThread(main_thread.get());
+
+    std::string out_bytes;
+    std::string err_bytes;
+    std::mutex mutex;
+    std::condition_variable drained;
+    int streams_done = 0;
+    auto reader = [&](HANDLE pipe, std::string& sink) {
+        read_to_end(pipe, sink);
+        std::lock_guard lock(mutex);
+        ++streams_done;
+        drained.notify_all();
+    };
+    std::thread out_reader(reader, out_read.get(), std::ref(out_bytes));
+    std::thread err_reader(reader, err_read.get(), std::ref(err_bytes));
+
+    bool finished = WaitForSingleObject(child.get(), milliseconds_until(ends_at)) == WAIT_OBJECT_0;
+    if (finished) {
+        // The pipes stay open while anything the child started holds them.
+        std::unique_lock lock(mutex);
+        finished = drained.wait_until(lock, ends_at, [&] { return streams_done == 2; });
+    }
+    if (!finished) {
+        if (in_job) TerminateJobObject(job.get(), 1);
+        TerminateProcess(child.get(), 1);
+        WaitForSingleObject(child.get(), INFINITE);
+        CancelIoEx(out_read.get(), nullptr);
+        CancelIoEx(err_read.get(), nullptr);
+    }
+    out_reader.join();
+    err_reader.join();
+    if (!finished) return Error{deadline_passed_text(program_path, deadline)};
+
+    DWORD exit_code = 0;
+    ChildExit exit;
+    if (GetExitCodeProcess(child.get(), &exit_code)) exit.exit_code = static_cast<int>(exit_code);
+    exit.standard_output = text::decode_utf8_lossy(out_bytes);
+    exit.standard_error = text::decode_utf8_lossy(err_bytes);
+    return exit;
+}
+
+}  // namespace orlix::platform

@@ -1,0 +1,27 @@
+#include "wide_text.h"
+
+#include "text/text.h"
+
+namespace orlix::platform::windows {
+
+std::wstring to_wide(std::string_view utf8) {
+    const std::u16string units = text::encode_utf16(utf8);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string from_wide(std::wstring_view wide) {
+    return text::decode_utf16_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::string system_error_text(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0 || buffer == nullptr) return "Windows error " + std::to_string(code);
+    std::string message = from_wide(std::wstring_view(buffer, length));
+    LocalFree(buffer);
+    return std::string(text::trim(message));
+}
+
+}  // namespace orlix::platform::windows
