@@ -1,6 +1,6 @@
 #include "sim_platform.h"
 
-#include <cstdlib>
+#include <stdlib.h>
 
 namespace orlix::sim {
 
@@ -17,7 +17,11 @@ SimPlatform::SimPlatform(SimSettings settings)
       keyboard_hook_(machine_),
       device_notifications_(machine_),
       clipboard_history_(machine_) {
-    ::setenv(kMachineVariable, machine_.path().c_str(), 1);
+    // The fake tools find the machine as the process-wide platform does, so
+    // only a platform built on another machine file changes the environment.
+    if (SimSettings::from_environment().machine_path != machine_.path()) {
+        ::setenv(kMachineVariable, machine_.path().c_str(), 1);
+    }
 }
 
 }  // namespace orlix::sim
