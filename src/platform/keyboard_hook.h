@@ -5,6 +5,7 @@
 // swallowed is decided by the filter, which is plain code.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/result.h"
 
@@ -15,10 +16,18 @@ inline constexpr std::uint32_t kWmKeyUp = 0x101;
 inline constexpr std::uint32_t kWmSysKeyDown = 0x104;
 inline constexpr std::uint32_t kWmSysKeyUp = 0x105;
 
+// The modifier keys held down before the event, as the system reports them.
+struct KeyModifiers {
+    bool alt = false, ctrl = false, left_win = false, right_win = false;
+};
+
 struct KeyEvent {
     int n_code = 0;
     std::uint32_t message = 0;  // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
     std::uint32_t vk = 0;       // vkCode of KBDLLHOOKSTRUCT
+    // When the backend knows them; otherwise the filter relies on the
+    // key-downs and key-ups it has seen.
+    std::optional<KeyModifiers> modifiers;
 };
 
 // Called for every key event of the desktop on the hook's thread; true

@@ -15,11 +15,19 @@ namespace {
 std::atomic<KeyFilter> installed_filter{nullptr};
 thread_local HHOOK this_thread_hook = nullptr;
 
+bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
 LRESULT CALLBACK keyboard_hook_proc(int n_code, WPARAM w_param, LPARAM l_param) {
     if (n_code >= 0) {
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l_param);
         const KeyFilter filter = installed_filter.load(std::memory_order_relaxed);
-        if (filter && filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode})) return 1;
+        // The system's key state, read in the hook, is the state before this
+        // event; reading it here means a key-up the hook missed (Win+L, a
+        // secure-desktop prompt) cannot leave a modifier stuck.
+        const KeyModifiers modifiers{(key->flags & LLKHF_ALTDOWN) != 0, held(VK_CONTROL), held(VK_LWIN),
+                                     held(VK_RWIN)};
+        if (filter && filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers}))
+            return 1;
     }
     return CallNextHookEx(nullptr, n_code, w_param, l_param);
 }

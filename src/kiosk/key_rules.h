@@ -1,0 +1,29 @@
+#pragma once
+// Which key events the keyboard guard swallows. Pure: the hook procedure
+// calls it for every key event of the desktop.
+
+#include "platform/keyboard_hook.h"
+
+namespace orlix::kiosk {
+
+inline constexpr std::uint32_t kVkTab = 0x09, kVkControl = 0x11, kVkMenu = 0x12, kVkEscape = 0x1B,
+                               kVkV = 0x56, kVkLeftWin = 0x5B, kVkRightWin = 0x5C, kVkF4 = 0x73,
+                               kVkLeftControl = 0xA2, kVkRightControl = 0xA3, kVkLeftMenu = 0xA4,
+                               kVkRightMenu = 0xA5, kVkOemPeriod = 0xBE;
+
+// The modifiers as the guard last saw them.
+struct HookKeyState {
+    bool alt = false, ctrl = false, left_win = false, right_win = false;
+};
+
+struct Switches {
+    bool block_winv = false;
+    bool kiosk_key_guard = false;
+};
+
+// Updates `state` with the event (taking the modifiers the event reports, so
+// a key-up the hook never saw cannot leave a modifier stuck) and answers
+// whether the event is swallowed.
+bool swallow_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
+
+}  // namespace orlix::kiosk

@@ -1,0 +1,91 @@
+#include "kiosk/key_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orlix::kiosk {
+namespace {
+
+using platform::KeyEvent;
+using platform::kWmKeyDown;
+using platform::kWmKeyUp;
+using platform::kWmSysKeyDown;
+using platform::kWmSysKeyUp;
+
+KeyEvent down(std::uint32_t vk, std::uint32_t message = kWmKeyDown) { return KeyEvent{0, message, vk, {}}; }
+KeyEvent up(std::uint32_t vk, std::uint32_t message = kWmKeyUp) { return KeyEvent{0, message, vk, {}}; }
+
+// Feeds a sequence of events and collects the swallow decisions.
+std::vector<bool> feed(const std::vector<KeyEvent>& events, Switches switches) {
+    HookKeyState state;
+    std::vector<bool> swallowed;
+    for (const auto& e : events) swallowed.push_back(swallow_key(e, state, switches));
+    return swallowed;
+}
+
+struct RuleCase {
+    const char* name;
+    Switches switches;
+    std::vector<KeyEvent> events;
+    std::vector<bool> swallowed;
+};
+
+constexpr Switches kWinV{true, false};
+constexpr Switches kKiosk{false, true};
+constexpr Switches kNone{false, false};
+
+class KeyRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(KeyRules, SwallowsWhatTheSwitchesBlock) {
+    const auto& c = GetParam();
+    EXPECT_EQ(feed(c.events, c.switches), c.swallowed) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyRules,
+    testing::Values(
+        RuleCase{"winv: Win+V down and up", kWinV,
+                 {down(kVkLeftWin), down(kVkV), up(kVkV), up(kVkLeftWin)}, {false, true, true, false}},
+        RuleCase{"winv: right Win + period", kWinV,
+                 {down(kVkRightWin), down(kVkOemPeriod), up(kVkOemPeriod)}, {false, true, true}},
+        RuleCase{"winv: V alone and Win alone pass", kWinV, {down(kVkV), up(kVkV), down(kVkLeftWin), up(kVkLeftWin)},
+                 {false, false, false, false}},
+        RuleCase{"kiosk: Win alone, down and up", kKiosk, {down(kVkLeftWin), up(kVkLeftWin)}, {true, true}},
+        RuleCase{"kiosk: any key while Win is down", kKiosk, {down(kVkRightWin), down('E'), up('E')},
+                 {true, true, true}},
+        RuleCase{"kiosk: Alt+Tab, Alt+Esc, Alt+F4 as system keys", kKiosk,
+                 {down(kVkLeftMenu, kWmSysKeyDown), down(kVkTab, kWmSysKeyDown), up(kVkTab, kWmSysKeyUp),
+                  down(kVkEscape, kWmSysKeyDown), down(kVkF4, kWmSysKeyDown), up(kVkLeftMenu, kWmSysKeyUp)},
+                 {false, true, true, true, true, false}},
+        RuleCase{"kiosk: Ctrl+Esc and Ctrl+Shift+Esc", kKiosk,
+                 {down(kVkLeftControl), down(kVkEscape), down(0x10), down(kVkEscape)}, {false, true, false, true}},
+        RuleCase{"kiosk: Alt, Ctrl, Tab and Esc alone pass", kKiosk,
+                 {down(kVkMenu), up(kVkMenu), down(kVkControl), up(kVkControl), down(kVkTab), down(kVkEscape)},
+                 {false, false, false, false, false, false}},
+        RuleCase{"kiosk does not block Win+V's V once Win is up", kKiosk, {down(kVkLeftWin), up(kVkLeftWin), down(kVkV)},
+                 {true, true, false}},
+        RuleCase{"both off: nothing is swallowed", kNone, {down(kVkLeftWin), down(kVkV), down(kVkMenu), down(kVkTab)},
+                 {false, false, false, false}}),
+    [](const testing::TestParamInfo<RuleCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(KeyRulesState, NegativeCodePassesAndLeavesTheStateAlone) {
+    HookKeyState state;
+    EXPECT_FALSE(swallow_key(KeyEvent{-1, kWmKeyDown, kVkLeftWin, {}}, state, kKiosk));
+    EXPECT_FALSE(state.left_win);
+    EXPECT_FALSE(swallow_key(down('A'), state, kKiosk));
+}
+
+TEST(KeyRulesState, ReportedModifiersOverrideAMissedKeyUp) {
+    // Win went down, then the session was locked and the key-up never came.
+    HookKeyState state;
+    swallow_key(down(kVkLeftWin), state, kKiosk);
+    EXPECT_TRUE(swallow_key(down('A'), state, kKiosk));
+    KeyEvent typed = down('A');
+    typed.modifiers = platform::KeyModifiers{};  // the system says: nothing is held
+    EXPECT_FALSE(swallow_key(typed, state, kKiosk));
+    EXPECT_FALSE(swallow_key(down('B'), state, kKiosk));
+}
+
+}  // namespace
+}  // namespace orlix::kiosk
