@@ -118,6 +118,13 @@ TEST_F(SimPlatformTest, ToolMarkedMissingGetsAPathWhereNothingIs) {
 
 bool swallow_v(const platform::KeyEvent& event) { return event.vk == 0x56; }
 
+platform::KeyEvent key_down(std::uint32_t vk) {
+    platform::KeyEvent event;
+    event.message = platform::kWmKeyDown;
+    event.vk = vk;
+    return event;
+}
+
 TEST_F(SimPlatformTest, KeyboardHookFiltersOnItsOwnThreadUntilQuit) {
     auto& hook = platform().sim_keyboard_hook();
     std::promise<std::uint32_t> installed;
@@ -129,12 +136,12 @@ TEST_F(SimPlatformTest, KeyboardHookFiltersOnItsOwnThreadUntilQuit) {
     });
     const std::uint32_t thread_id = installed.get_future().get();
     ASSERT_NE(thread_id, 0u);
-    EXPECT_TRUE(hook.deliver({0, platform::kWmKeyDown, 0x56}));
-    EXPECT_FALSE(hook.deliver({0, platform::kWmKeyDown, 0x41}));
+    EXPECT_TRUE(hook.deliver(key_down(0x56)));
+    EXPECT_FALSE(hook.deliver(key_down(0x41)));
     EXPECT_TRUE(hook.post_quit(thread_id).ok());
     guard.join();
     EXPECT_EQ(hook.installed_hooks(), 0u);
-    EXPECT_FALSE(hook.deliver({0, platform::kWmKeyDown, 0x56}));
+    EXPECT_FALSE(hook.deliver(key_down(0x56)));
     EXPECT_FALSE(hook.post_quit(thread_id).ok());
 
     change_machine([](nlohmann::json& m) { m["keyboard_hook"]["install_fails"] = true; });
