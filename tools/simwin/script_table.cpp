@@ -6,6 +6,7 @@ const std::vector<ScriptAnswer>& known_scripts() {
     static const std::vector<ScriptAnswer> scripts = [] {
         std::vector<ScriptAnswer> all;
         add_session_probe_scripts(all);
+        add_inventory_scripts(all);
         return all;
     }();
     return scripts;

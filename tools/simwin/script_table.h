@@ -25,6 +25,7 @@ const std::vector<ScriptAnswer>& known_scripts();
 
 // The scripts of each area; a later area adds its own function here.
 void add_session_probe_scripts(std::vector<ScriptAnswer>& scripts);
+void add_inventory_scripts(std::vector<ScriptAnswer>& scripts);
 
 // The data a script carries in place of "{}", or false when it is not this
 // template.
