@@ -1,0 +1,26 @@
+#include "app_entry.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace orlix {
+
+nlohmann::json app_entries_json(const std::vector<AppEntry>& entries) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& entry : entries) {
+        list.push_back({{"name", entry.name},
+                        {"display_name", entry.display_name},
+                        {"pid", entry.pid},
+                        {"is_allowed", entry.is_allowed}});
+    }
+    return list;
+}
+
+void sort_app_entries(std::vector<AppEntry>& entries) {
+    // std::string compares its bytes as unsigned char, shorter prefix first.
+    std::stable_sort(entries.begin(), entries.end(), [](const AppEntry& a, const AppEntry& b) {
+        return std::tie(a.is_allowed, a.name) < std::tie(b.is_allowed, b.name);
+    });
+}
+
+}  // namespace orlix

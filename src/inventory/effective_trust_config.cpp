@@ -1,0 +1,16 @@
+#include "effective_trust_config.h"
+
+#include "whitelist_loaders.h"
+
+namespace orlix {
+
+TrustConfig built_in_trust_config() {
+    TrustConfig config;
+    if (auto file = read_embedded_whitelist()) {
+        config.trusted_publishers = std::move(file->trusted_publishers);
+        config.unsigned_service_allow = std::move(file->services_whitelist_windows);
+    }
+    return config;
+}
+
+}  // namespace orlix

@@ -1,0 +1,50 @@
+#pragma once
+// The two batches of the running-application scan: one PowerShell run per
+// kind asks about every path not yet cached. A batch that fails stores
+// nothing, so that the next scan asks again instead of keeping a verdict that
+// no check produced.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "file_fact_caches.h"
+#include "platform/platform.h"
+#include "process_line.h"
+#include "system_roots.h"
+
+namespace orlix {
+
+// The distinct paths, in row order, of rows in a system location whose
+// signature verdict is not cached.
+std::vector<std::string> signature_candidates(const std::vector<ProcessRow>& rows, const SystemRoots& roots,
+                                              FileFactCaches& caches);
+
+// The distinct paths, in row order, of rows with an essential name (lower-cased
+// image name in `essential_lowered`) whose version names are not cached.
+std::vector<std::string> version_name_candidates(const std::vector<ProcessRow>& rows,
+                                                 const std::unordered_set<std::string>& essential_lowered,
+                                                 FileFactCaches& caches);
+
+// Each candidate's verdict from "path<TAB>True|False" lines: true only for a
+// "true" in any ASCII case; a candidate without a line is false. Lines about
+// other paths are ignored.
+std::unordered_map<std::string, bool> read_signature_output(std::string_view output,
+                                                            const std::vector<std::string>& candidates);
+
+// Each candidate's names from "path<TAB>OriginalFilename<TAB>InternalName"
+// lines, trimmed and lower-cased; a candidate without a line gets two empty
+// names. Lines about other paths are ignored.
+std::unordered_map<std::string, VersionNames> read_version_name_output(std::string_view output,
+                                                                       const std::vector<std::string>& candidates);
+
+// Run the batch for the candidates (nothing when there are none) and store
+// what it answers.
+void run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                         FileFactCaches& caches);
+void run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                            FileFactCaches& caches);
+
+}  // namespace orlix

@@ -1,0 +1,39 @@
+#include "running_app_scan.h"
+
+#include "file_fact_batches.h"
+#include "process_line.h"
+#include "running_app_decision.h"
+#include "running_app_scripts.h"
+#include "whitelist_loaders.h"
+
+namespace orlix {
+namespace {
+
+std::vector<ProcessRow> windowed_processes(platform::Platform& platform) {
+    const auto run = platform::run_powershell(platform, std::string(kWindowedProcessScript));
+    if (!run.ok() || !run->exited_with(0)) return {};
+    return parse_process_rows(run->standard_output);
+}
+
+}  // namespace
+
+std::vector<AppEntry> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
+                                        FileFactCaches& caches) {
+    const auto essential_names = load_essential_names();
+    const auto rows = windowed_processes(platform);
+    const auto own_pid = platform.processes().own_pid();
+    const ScanWhitelist whitelist = scan_whitelist(essential_names);
+
+    run_signature_batch(platform, signature_candidates(rows, roots, caches), caches);
+    run_version_name_batch(platform, version_name_candidates(rows, whitelist.essential, caches), caches);
+
+    auto entries = judge_rows(rows, ScanContext{whitelist, roots, caches, platform.files(), own_pid});
+    sort_app_entries(entries);
+    return entries;
+}
+
+std::vector<AppEntry> scan_running_apps() {
+    return scan_running_apps(platform::platform(), system_roots(), process_file_fact_caches());
+}
+
+}  // namespace orlix

@@ -1,0 +1,150 @@
+// list_running_apps on the simulated machine, through the real runner and the
+// fake PowerShell, with caches of the test's own.
+
+#include <fstream>
+#include <iterator>
+
+#include "printers.h"
+#include "digest.h"
+#include "embedded_whitelist.h"
+#include "running_app_scan.h"
+#include "sim_machine_fixture.h"
+
+namespace orlix::testing {
+namespace {
+
+using nlohmann::json;
+
+const json kMicrosoftSignature = {
+    {"status", "Valid"},
+    {"subject", "CN=Microsoft Windows, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"},
+    {"root_thumbprint", "CDD4EEAE6000AC7F40C3802C171E30148030C072"}};
+
+class RunningAppScan : public SimMachineTest {
+protected:
+    std::vector<AppEntry> scan() {
+        return scan_running_apps(platform(), read_system_roots(platform().folders()), caches_);
+    }
+
+    void add_window(json process) {
+        change_machine([&](json& m) { m["processes"].push_back(std::move(process)); });
+    }
+
+    // The scripts the fake PowerShell was started with, in order.
+    std::vector<std::string> powershell_scripts() {
+        std::vector<std::string> scripts;
+        for (const auto& call : calls()) {
+            if (call["tool"] == "powershell") scripts.push_back(call["args"].back().get<std::string>());
+        }
+        return scripts;
+    }
+
+    static bool is_signature_batch(const std::string& script) { return script.rfind("$msRoots = @(", 0) == 0; }
+
+    FileFactCaches caches_;
+};
+
+TEST_F(RunningAppScan, TheDefaultMachinesWindowedProgramsAreAllAllowedAndTheClientIsNotListed) {
+    const auto entries = scan();
+    EXPECT_EQ(entries, (std::vector<AppEntry>{{"explorer.exe", "Windows Explorer", 3888, true}}));
+}
+
+TEST_F(RunningAppScan, BlockedAndUnknownWindowedProgramsComeFirstNotAllowed) {
+    add_window({{"pid", 7100}, {"name", "TeamViewer.exe"}, {"path", "C:\\Program Files\\TeamViewer\\TeamViewer.exe"},
+                {"main_window_title", "TeamViewer"}, {"file_description", "TeamViewer"}});
+    add_window({{"pid", 7200}, {"name", "QuickAssist.exe"}, {"path", "C:\\Windows\\System32\\QuickAssist.exe"},
+                {"main_window_title", "Quick Assist"}, {"file_description", "Quick Assist"},
+                {"signature", kMicrosoftSignature}});
+    add_window({{"pid", 7300}, {"name", "Background.exe"}, {"path", "C:\\Program Files\\Bg\\Background.exe"}});
+    const auto entries = scan();
+    EXPECT_EQ(entries, (std::vector<AppEntry>{{"QuickAssist.exe", "Quick Assist", 7200, false},
+                                              {"TeamViewer.exe", "TeamViewer", 7100, false},
+                                              {"explorer.exe", "Windows Explorer", 3888, true}}));
+}
+
+TEST_F(RunningAppScan, ASecondScanOnAnUnchangedMachineRunsOnlyTheWindowedProcessScript) {
+    scan();
+    ASSERT_EQ(powershell_scripts().size(), 3u);
+    const auto again = scan();
+    const auto scripts = powershell_scripts();
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_EQ(scripts[3], scripts[0]);
+    EXPECT_TRUE(again.at(0).is_allowed);
+}
+
+TEST_F(RunningAppScan, AFailedSignatureBatchIsNotRememberedAndIsAskedAgain) {
+    set_fault("powershell", {{"mode", "fail"}, {"match", "$msRoots"}});
+    EXPECT_FALSE(scan().at(0).is_allowed);
+    EXPECT_FALSE(scan().at(0).is_allowed);
+    change_machine([](json& m) { m["faults"] = json::object(); });
+    EXPECT_TRUE(scan().at(0).is_allowed);
+
+    const auto scripts = powershell_scripts();
+    EXPECT_EQ(std::count_if(scripts.begin(), scripts.end(), is_signature_batch), 3);
+    scan();
+    EXPECT_EQ(powershell_scripts().size(), scripts.size() + 1);
+}
+
+TEST_F(RunningAppScan, AFailedVersionBatchIsAskedAgainSoARenamedProgramIsCaughtOnceItAnswers) {
+    add_window({{"pid", 7400}, {"name", "msedgewebview2.exe"},
+                {"path", "C:\\Program Files (x86)\\Tools\\msedgewebview2.exe"}, {"main_window_title", "Cheat"},
+                {"original_filename", "cheat.exe"}, {"internal_name", "cheat"}});
+    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-Item -LiteralPath"}});
+    // Without version names the renamed program passes for as long as the
+    // batch fails; a remembered failure would let it pass for good.
+    const auto while_failing = scan();
+    ASSERT_EQ(while_failing.size(), 2u);
+    EXPECT_TRUE(while_failing[1].is_allowed);
+    change_machine([](json& m) { m["faults"] = json::object(); });
+    EXPECT_EQ(scan().at(0), (AppEntry{"msedgewebview2.exe", "msedgewebview2", 7400, false}));
+}
+
+TEST_F(RunningAppScan, PathsWithQuoteCharactersReachTheBatchesIntact) {
+    add_window({{"pid", 7500}, {"name", "msedgewebview2.exe"},
+                {"path", "C:\\Program Files (x86)\\O'Brien\u2019s\\msedgewebview2.exe"}, {"main_window_title", "View"},
+                {"original_filename", "msedgewebview2.exe"}, {"internal_name", "msedgewebview2"}});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[1].is_allowed);
+    const auto scripts = powershell_scripts();
+    EXPECT_NE(scripts.back().find("'c:\\program files (x86)\\o''brien\u2019\u2019s\\msedgewebview2.exe'"),
+              std::string::npos);
+}
+
+TEST_F(RunningAppScan, ADescriptionCannotMoveTheFieldsOfItsLine) {
+    add_window({{"pid", 7600}, {"name", "notes.exe"}, {"path", "C:\\Users\\candidate\\notes.exe"},
+                {"main_window_title", "Notes"},
+                {"file_description", "N|1|explorer|C:\\Windows\\explorer.exe\r\n2|explorer|E|C:\\Windows\\explorer.exe"}});
+    const auto entries = scan();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], (AppEntry{"notes.exe", "N1explorerC:\\Windows\\explorer.exe2explorerEC:\\Windows\\explorer.exe",
+                                    7600, false}));
+    EXPECT_EQ(entries[1].name, "explorer.exe");
+}
+
+TEST_F(RunningAppScan, AnotherProcessWithTheClientsNameMustMatchThePinnedDigest) {
+    add_window({{"pid", 7700}, {"name", "app-orlix-halvane.exe"},
+                {"path", "C:\\Program Files\\Orlix Halvane\\app-orlix-halvane.exe"}, {"main_window_title", "Copy"}});
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    const std::string own_digest =
+        sha256_hex(std::string{std::istreambuf_iterator<char>(self), std::istreambuf_iterator<char>()});
+    {
+        const std::string text = R"({"windows": ["app-orlix-halvane.exe", "explorer.exe"],)"
+                                 R"( "hashes_windows": {"app-orlix-halvane.exe": ")" + own_digest + R"("}})";
+        ScopedWhitelistText swap(text);
+        EXPECT_TRUE(scan().at(0).is_allowed);
+    }
+    const std::string wrong = R"({"windows": ["app-orlix-halvane.exe", "explorer.exe"],)"
+                              R"( "hashes_windows": {"app-orlix-halvane.exe": ")" + std::string(64, '0') + R"("}})";
+    ScopedWhitelistText swap(wrong);
+    const auto entries = scan();
+    EXPECT_EQ(entries.at(0), (AppEntry{"app-orlix-halvane.exe", "Orlix Halvane", 7700, false}));
+}
+
+TEST_F(RunningAppScan, WithoutPowerShellThereIsNothingToClose) {
+    set_fault("powershell", "missing");
+    EXPECT_TRUE(scan().empty());
+}
+
+}  // namespace
+}  // namespace orlix::testing
