@@ -1,5 +1,8 @@
 #include "command_table.h"
 
+#include "cookie_injection.h"
+#include "signin/device_auth.h"
+
 namespace orlix {
 namespace {
 
@@ -159,10 +162,17 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         ORLIX_READ_ARG(name, args.string("name"));
         return unavailable("close_service");
     }));
-    rows.push_back(row("poll_device_auth", Task, [](const ArgReader& args, const Caller&) -> Result<Job> {
+    rows.push_back(row("poll_device_auth", Task, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(url, args.string("url"));
         ORLIX_READ_ARG(trust_config_url, args.string("trustConfigUrl"));
-        return unavailable("poll_device_auth");
+        return Job([&env, url = std::move(*url), trust_config_url = std::move(*trust_config_url)]() -> Outcome {
+            std::function<void(std::vector<std::string>)> inject;
+            if (Host* host = env.host)
+                inject = [host](std::vector<std::string> values) { post_auth_cookie_injection(*host, std::move(values)); };
+            auto approved = poll_device_auth(url, trust_config_url, default_signin_services(std::move(inject)));
+            if (!approved) return Error{approved.error()};
+            return json(*approved);
+        });
     }));
     rows.push_back(pending_row("compute_whitelist_hashes", Pool));
 
