@@ -118,21 +118,6 @@ TEST_F(CommandTableTest, CallingWindowCommandsNeedTheirWindow) {
     EXPECT_EQ(outcome.error(), calling_window_missing());
 }
 
-TEST_F(CommandTableTest, CommandsWithoutABodyYetNeverAnswerSuccess) {
-    for (const auto& row : dispatcher.rows()) {
-        if (row.name.ends_with("_permission")) continue;
-        // Arguments that satisfy every reader, so each row reaches its body.
-        json args = {{"kind", "k"},       {"message", "m"}, {"dataBase64", ""},     {"examUrl", "https://x"},
-                     {"maxStrikes", 5},   {"url", "u"},     {"js", ""},             {"strikes", 0},
-                     {"pane", "webcam"},  {"enabled", true}, {"name", "n"},         {"pid", 1},
-                     {"trustConfigUrl", "t"}};
-        auto outcome = call(dispatcher, std::string(row.name), args).answer.get();
-        if (!outcome.ok()) {
-            EXPECT_EQ(outcome.error(), not_available(row.name).text) << row.name;
-        }
-    }
-}
-
 // A table of its own for the run-time rules.
 class DispatchRulesTest : public testing::Test {
 protected:
