@@ -1,5 +1,10 @@
 #include "command_table.h"
 
+#include "exam_webviews.h"
+#include "session/check_heartbeat.h"
+#include "session/snapshot_writer.h"
+#include "session/violation_store.h"
+
 #include "cookie_injection.h"
 #include "signin/device_auth.h"
 
@@ -23,6 +28,27 @@ Job unavailable(std::string_view name) {
 
 Job constant(json value) {
     return [value = std::move(value)]() -> Outcome { return value; };
+}
+
+// A session store's answer as the page receives it.
+template <class T>
+Outcome answer(Result<T> result) {
+    if (!result) return Error{result.error()};
+    return json(std::move(*result));
+}
+Outcome answer(Status status) {
+    if (!status) return Error{status.error()};
+    return json(nullptr);
+}
+
+// A body that needs the host; without one (routing-only tests) the command
+// is not available.
+template <class Body>
+Result<Job> with_host(CommandEnv& env, std::string_view name, Body body) {
+    return Job([&env, name, body = std::move(body)]() -> Outcome {
+        if (!env.host) return not_available(name);
+        return body(*env.host);
+    });
 }
 
 CommandRow row(std::string_view name, ThreadClass thread_class, Binder bind, bool uses_calling_window = false) {
@@ -60,51 +86,88 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         ORLIX_READ_ARG(kind, args.string("kind"));
         ORLIX_READ_ARG(message, args.string("message"));
         ORLIX_READ_ARG(detail, args.optional_string("detail"));
-        return unavailable("record_violation");
+        return Job([kind = std::move(*kind), message = std::move(*message), detail = std::move(*detail)]() -> Outcome {
+            return answer(session::VIOLATIONS.record(kind, message, detail));
+        });
     }));
-    for (auto name : {"get_strike_count", "get_violations", "clear_violations", "notify_check_completed",
-                      "is_monitor_alive"})
-        rows.push_back(pending_row(name, Ui));
-    rows.push_back(row("save_webcam_snapshot", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+    rows.push_back(row("get_strike_count", Ui, no_args([]() -> Outcome {
+        return answer(session::VIOLATIONS.count());
+    })));
+    rows.push_back(row("get_violations", Ui, no_args([]() -> Outcome {
+        auto records = session::VIOLATIONS.records();
+        if (!records) return Error{records.error()};
+        // Encoded after the store is released.
+        return json(session::to_json(*records));
+    })));
+    rows.push_back(row("clear_violations", Ui, no_args([]() -> Outcome {
+        return answer(session::VIOLATIONS.clear());
+    })));
+    rows.push_back(row("notify_check_completed", Ui, no_args([]() -> Outcome {
+        return answer(session::LAST_CHECK_COMPLETED.notify_check_completed());
+    })));
+    rows.push_back(row("is_monitor_alive", Ui, no_args([]() -> Outcome {
+        return answer(session::LAST_CHECK_COMPLETED.is_monitor_alive());
+    })));
+    rows.push_back(row("save_webcam_snapshot", Ui, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(data, args.string("dataBase64"));
-        return unavailable("save_webcam_snapshot");
+        return Job([&env, data = std::move(*data)]() -> Outcome {
+            if (!env.roaming_app_data) return not_available("save_webcam_snapshot");
+            return answer(session::save_webcam_snapshot(session::app_data_folder(env.roaming_app_data()), data,
+                                                        session::system_wall_clock()));
+        });
     }));
 
     // Exam web views and the overlay channel.
     rows.push_back(row(
         "create_exam_webview", Task,
-        [](const ArgReader& args, const Caller&) -> Result<Job> {
+        [&env](const ArgReader& args, const Caller& caller) -> Result<Job> {
             ORLIX_READ_ARG(url, args.string("examUrl"));
-            return unavailable("create_exam_webview");
+            return with_host(env, "create_exam_webview",
+                             [window = caller.window_label, url = std::move(*url)](Host& host) {
+                                 return create_exam_webview(host, window, url);
+                             });
         },
         CallingWindow));
     rows.push_back(row(
         "create_exam_overlay", Task,
-        [](const ArgReader& args, const Caller&) -> Result<Job> {
+        [&env](const ArgReader& args, const Caller& caller) -> Result<Job> {
             ORLIX_READ_ARG(max_strikes, args.u32("maxStrikes"));
-            return unavailable("create_exam_overlay");
+            return with_host(env, "create_exam_overlay", [window = caller.window_label, max = *max_strikes](Host& host) {
+                return create_exam_overlay(host, window, max);
+            });
         },
         CallingWindow));
-    rows.push_back(row("navigate_exam_webview", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+    rows.push_back(row("navigate_exam_webview", Ui, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(url, args.string("url"));
-        return unavailable("navigate_exam_webview");
+        return with_host(env, "navigate_exam_webview",
+                         [url = std::move(*url)](Host& host) { return navigate_exam_webview(host, url); });
     }));
-    rows.push_back(row("eval_exam_webview", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+    rows.push_back(row("eval_exam_webview", Ui, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(js, args.string("js"));
-        return unavailable("eval_exam_webview");
+        return with_host(env, "eval_exam_webview",
+                         [js = std::move(*js)](Host& host) { return eval_exam_webview(host, js); });
     }));
-    rows.push_back(pending_row("destroy_exam_webview", Ui));
-    rows.push_back(pending_row("destroy_exam_overlay", Ui));
-    rows.push_back(row("update_overlay", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
+    rows.push_back(row("destroy_exam_webview", Ui, [&env](const ArgReader&, const Caller&) -> Result<Job> {
+        return with_host(env, "destroy_exam_webview", [](Host& host) { return destroy_exam_webview(host); });
+    }));
+    rows.push_back(row("destroy_exam_overlay", Ui, [&env](const ArgReader&, const Caller&) -> Result<Job> {
+        return with_host(env, "destroy_exam_overlay", [](Host& host) { return destroy_exam_overlay(host); });
+    }));
+    rows.push_back(row("update_overlay", Ui, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(strikes, args.u32("strikes"));
         ORLIX_READ_ARG(max_strikes, args.u32("maxStrikes"));
         ORLIX_READ_ARG(last_violation, args.optional_string("lastViolation"));
         ORLIX_READ_ARG(checks_run, args.optional_u32("checksRun"));
         ORLIX_READ_ARG(last_check_at, args.optional_i64("lastCheckAt"));
         ORLIX_READ_ARG(close_app_notice, args.optional_string("closeAppNotice"));
-        return unavailable("update_overlay");
+        session::OverlayUpdate update{*strikes,       *max_strikes,    std::move(*last_violation),
+                                      *checks_run,    *last_check_at, std::move(*close_app_notice)};
+        return with_host(env, "update_overlay",
+                         [update = std::move(update)](Host& host) { return update_overlay(host, update); });
     }));
-    rows.push_back(pending_row("request_end_exam", Ui));
+    rows.push_back(row("request_end_exam", Ui, [&env](const ArgReader&, const Caller&) -> Result<Job> {
+        return with_host(env, "request_end_exam", [](Host& host) { return request_end_exam(host); });
+    }));
 
     // Session, remote-tool, screen-reader, foreground and tooling probes.
     for (auto name : {"check_remote_sessions", "check_remote_tools", "check_screen_readers", "check_tooling_intact"})

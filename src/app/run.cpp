@@ -16,6 +16,7 @@
 #include "deep_link.h"
 #include "host.h"
 #include "qt_executors.h"
+#include "session_wiring.h"
 #include "setup_hook.h"
 #include "window_icon.h"
 
@@ -69,6 +70,7 @@ int run(int argc, char** argv) {
 
     QtExecutors executors;
     CommandEnv env;
+    wire_session(env);
     Dispatcher dispatcher(build_command_table(env), executors);
 
     AppContext context = build_context_on_thread(embedded_asset_store());

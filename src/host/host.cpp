@@ -8,7 +8,10 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QTimer>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <cmath>
 #include <cstdio>
 
 #include "app_scheme.h"
@@ -41,6 +44,33 @@ QWebEngineScript document_creation_script(const QString& name, const QString& so
 bool is_app_origin(const QUrl& url) {
     return url.scheme() == qstr(kAppScheme) && url.host() == qstr(kAppHost);
 }
+
+// The profile's user agent is shared by every view; one page's own is set on
+// each of its requests instead.
+class UserAgentInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    UserAgentInterceptor(QByteArray user_agent, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), user_agent_(std::move(user_agent)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.setHttpHeader("User-Agent", user_agent_); }
+
+private:
+    QByteArray user_agent_;
+};
+
+// What the page's scripts read agrees with what its requests send.
+std::string user_agent_script(const std::string& user_agent) {
+    return "(function (UA) {\n"
+           "  var appVersion = UA.replace(/^Mozilla\\//, '');\n"
+           "  Object.defineProperty(Navigator.prototype, 'userAgent', { configurable: true, get: function () { "
+           "return UA; } });\n"
+           "  Object.defineProperty(Navigator.prototype, 'appVersion', { configurable: true, get: function () { "
+           "return appVersion; } });\n"
+           "})(" +
+           json(user_agent).dump(-1, ' ', false, json::error_handler_t::replace) + ");\n";
+}
+
+// How long a closing view may take to run its farewell script.
+constexpr int kFarewellTimeoutMs = 2000;
 
 }  // namespace
 
@@ -177,7 +207,13 @@ Result<QWebEngineView*> Host::create_child_webview(const std::string& window_lab
     HostWindow* parent = window(window_label);
     if (!parent) return Error{"window not found: " + window_label};
     if (webview(spec.label)) return Error{"a webview with label `" + spec.label + "` already exists"};
-    auto* view = make_view(spec.label, window_label, spec.kind, parent, false, spec.start_scripts);
+    std::vector<std::string> scripts;
+    if (!spec.user_agent.empty()) scripts.push_back(user_agent_script(spec.user_agent));
+    scripts.insert(scripts.end(), spec.start_scripts.begin(), spec.start_scripts.end());
+    auto* view = make_view(spec.label, window_label, spec.kind, parent, false, scripts);
+    if (!spec.user_agent.empty())
+        view->page()->setUrlRequestInterceptor(
+            new UserAgentInterceptor(QByteArray::fromStdString(spec.user_agent), view->page()));
     const qreal ratio = parent->devicePixelRatioF();
     const QRect& g = spec.physical_geometry;
     view->setGeometry(QRect(static_cast<int>(g.x() / ratio), static_cast<int>(g.y() / ratio),
@@ -188,17 +224,40 @@ Result<QWebEngineView*> Host::create_child_webview(const std::string& window_lab
     return view;
 }
 
-Status Host::close_webview(const std::string& label) {
+Status Host::close_webview(const std::string& label, const std::string& farewell_script) {
     auto it = webviews_.find(label);
     if (it == webviews_.end()) return ok_status();
     QPointer<QWebEngineView> view = it->second.view;
     webviews_.erase(it);
     events_->forget_webview(label);
-    if (view) {
-        view->hide();
+    if (!view) return ok_status();
+    view->hide();
+    if (farewell_script.empty()) {
         view->deleteLater();
+        return ok_status();
     }
+    // A page that never answers must not keep its view alive.
+    view->page()->runJavaScript(QString::fromStdString(farewell_script), [view](const QVariant&) {
+        if (view) view->deleteLater();
+    });
+    QTimer::singleShot(kFarewellTimeoutMs, view, [view] {
+        if (view) view->deleteLater();
+    });
     return ok_status();
+}
+
+Result<QSize> Host::client_size_physical(const std::string& window_label) const {
+    HostWindow* target = window(window_label);
+    if (!target) return Error{"window not found: " + window_label};
+    const qreal ratio = target->devicePixelRatioF();
+    const QSize logical = target->size();
+    return QSize(static_cast<int>(std::lround(logical.width() * ratio)),
+                 static_cast<int>(std::lround(logical.height() * ratio)));
+}
+
+void Host::run_on_ui_thread(const std::function<void()>& work) {
+    if (QThread::currentThread() == thread()) return work();
+    QMetaObject::invokeMethod(this, [&work] { work(); }, Qt::BlockingQueuedConnection);
 }
 
 void Host::post_event(std::string event, json payload, EmitTarget target) {

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QWebEngineProfile>
+#include <QSize>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,6 +58,9 @@ struct ChildWebViewSpec {
     WebViewKind kind = WebViewKind::AppPage;
     QRect physical_geometry;  // in the window's client area
     std::vector<std::string> start_scripts;  // main frame, document creation, in order
+    // Sent in every request of the page and shown as navigator.userAgent;
+    // empty: the profile's own.
+    std::string user_agent;
 };
 
 class Host : public QObject {
@@ -66,7 +71,15 @@ public:
 
     Result<HostWindow*> create_window(const WindowSpec& spec);
     Result<QWebEngineView*> create_child_webview(const std::string& window_label, const ChildWebViewSpec& spec);
-    Status close_webview(const std::string& label);
+    // Closes the web view at once for every lookup. A farewell script runs in
+    // its page first, and the view goes when the script has run.
+    Status close_webview(const std::string& label, const std::string& farewell_script = {});
+
+    // The client area of a window in physical pixels.
+    Result<QSize> client_size_physical(const std::string& window_label) const;
+    // Runs `work` on the UI thread and returns when it has run; inline when
+    // called there.
+    void run_on_ui_thread(const std::function<void()>& work);
 
     HostWindow* window(const std::string& label) const;
     const HostWebView* webview(const std::string& label) const;

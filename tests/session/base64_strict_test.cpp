@@ -12,6 +12,8 @@ struct Case {
     std::string expected;  // the bytes, or the error text
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Base64StrictTest : public testing::TestWithParam<Case> {};
 
 TEST_P(Base64StrictTest, DecodesOrNamesTheFault) {

@@ -10,6 +10,8 @@ struct Case {
     PixelRect overlay, content;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
 class ExamLayoutTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ExamLayoutTest, SplitsTheClientAreaAtAFifthOfItsHeight) {

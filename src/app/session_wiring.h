@@ -1,0 +1,14 @@
+#pragma once
+// Connects the exam session's commands to the machine they run on.
+
+#include "command_table.h"
+
+namespace orlix {
+
+// Gives the snapshot command the operating system's roaming application data
+// folder. A test build also takes an activation token from
+// ORLIX_TEST_ACTIVATION_JWT, so that the exam view can be tested without a
+// sign-in; a release build has no such way in.
+void wire_session(CommandEnv& env);
+
+}  // namespace orlix
