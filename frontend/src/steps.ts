@@ -1,5 +1,7 @@
 // Which renderer draws each step, and where its callbacks lead.
 import type { WizardStep } from './shell';
+import { renderSignIn } from './steps/signin';
+import { renderWelcome } from './steps/welcome';
 
 /** Navigation callback; ignores its arguments so it can be a click handler as is. */
 export type StepCallback = (...ignored: unknown[]) => void;
@@ -26,7 +28,10 @@ export const STEP_ROUTES: Record<RenderedStep, { forward: WizardStep; back?: Wiz
 };
 
 // One line per step module, e.g. `signin: renderSignIn,`.
-const renderers: Partial<Record<RenderedStep, StepRenderer>> = {};
+const renderers: Partial<Record<RenderedStep, StepRenderer>> = {
+  signin: renderSignIn,
+  welcome: renderWelcome,
+};
 
 /** Puts a renderer in place of the step's current one (tests use it too). */
 export function registerStep(step: RenderedStep, renderer: StepRenderer | undefined): void {
