@@ -1,13 +1,10 @@
 #include "snapshot_writer.h"
 
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "base64_strict.h"
+#include "snapshot_files.h"
 
 namespace orlix::session {
 namespace {
@@ -17,61 +14,38 @@ namespace fs = std::filesystem;
 // How many suffixes a millisecond may take before the write gives up.
 constexpr int kMaxNameAttempts = 1000;
 
-// The operating system's description, as the page reads it.
-Error os_error(int code) {
-    return Error{std::system_category().message(code) + " (os error " + std::to_string(code) + ")"};
-}
-
 std::string snapshot_name(std::uint64_t millis, int attempt) {
     std::string name = "snap_" + std::to_string(millis);
     if (attempt > 0) name += "_" + std::to_string(attempt);
     return name + ".jpg";
 }
 
-// Writes the bytes to a new file that no one else has open.
-Result<fs::path> write_temporary(const fs::path& folder, const std::string& bytes) {
+// A name no other writer uses at the same time: this process, this call.
+fs::path temporary_path(const fs::path& folder, std::uint64_t millis) {
     static std::atomic<unsigned> counter{0};
-    const fs::path path =
-        folder / (".snap-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return os_error(errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            return os_error(code);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(path.c_str());
-        return os_error(code);
-    }
-    return path;
+    return folder / (".snap_" + std::to_string(millis) + "-" + std::to_string(counter++) + ".tmp");
 }
 
-// Gives the finished file its name without replacing anything: a hard link
-// fails when the name is taken, where a rename would overwrite.
-Result<fs::path> publish(const fs::path& temporary, const fs::path& folder, std::uint64_t millis) {
+// Writes the bytes under a temporary name, then gives the whole file the
+// first free snapshot name, so a reader never sees half a frame and no
+// frame replaces another.
+Result<fs::path> write_snapshot(const fs::path& folder, std::uint64_t millis, const std::string& bytes) {
+    fs::path temporary = temporary_path(folder, millis);
+    for (int tries = 0; fs::exists(temporary) && tries < kMaxNameAttempts; ++tries)
+        temporary = temporary_path(folder, millis);
+    if (auto written = write_new_file(temporary, bytes); !written) return Error{written.error()};
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const fs::path target = folder / snapshot_name(millis, attempt);
-        if (::link(temporary.c_str(), target.c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            return target;
-        }
-        if (errno != EEXIST) {
-            const int code = errno;
-            ::unlink(temporary.c_str());
-            return os_error(code);
-        }
+        auto renamed = rename_without_replacing(temporary, target);
+        if (renamed && !*renamed) continue;
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        if (!renamed) return Error{renamed.error()};
+        return target;
     }
-    ::unlink(temporary.c_str());
-    return os_error(EEXIST);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return Error{"every snapshot name of this millisecond is taken"};
 }
 
 }  // namespace
@@ -95,11 +69,9 @@ Result<std::string> save_webcam_snapshot(const std::optional<fs::path>& app_data
     auto bytes = decode_base64_strict(data_base64);
     if (!bytes) return Error{"base64 decode: " + bytes.error()};
 
-    auto temporary = write_temporary(folder, *bytes);
-    if (!temporary) return Error{temporary.error()};
-    auto published = publish(*temporary, folder, millis);
-    if (!published) return Error{published.error()};
-    return published->string();
+    auto written = write_snapshot(folder, millis, *bytes);
+    if (!written) return Error{written.error()};
+    return written->string();
 }
 
 }  // namespace orlix::session
