@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the client and runs it (under Xvfb when
-# there is no display). Ctrl+C ends it.
+# Installs what is missing, builds the client, starts the stand-in platform
+# and runs the client against it (under Xvfb when there is no display).
+# Ctrl+C ends both.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
+source scripts/stand-in-platform.sh
 
-cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=OFF >/dev/null
+cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=OFF "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
 cmake --build build
 
 # The simulated Windows machine stands in for the real one on Linux.
@@ -25,6 +27,28 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "No display: the client runs on the virtual display $DISPLAY."
   echo "  Take a look with: DISPLAY=$DISPLAY import -window root shot.png"
 fi
+
+# The platform the client signs in with: a loopback stand-in.
+node tools/platform-server/server.mjs --web-port "$STANDIN_WEB_PORT" --api-port "$STANDIN_API_PORT" \
+  --cert-dir "$STANDIN_CERT_DIR" >build/platform-server.log 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q "ready" build/platform-server.log 2>/dev/null && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q "ready" build/platform-server.log; then
+  echo "The stand-in platform did not start (are ports $STANDIN_WEB_PORT and $STANDIN_API_PORT free?):" >&2
+  cat build/platform-server.log >&2
+  exit 1
+fi
+cat <<INFO
+
+Sign in: the client shows a six-character code. Approve it
+  in a browser:  https://localhost:$STANDIN_WEB_PORT/activate  (the test CA is $STANDIN_CERT_DIR/ca.pem)
+  or in a shell: curl --cacert $STANDIN_CERT_DIR/ca.pem -X POST https://localhost:$STANDIN_WEB_PORT/__control/approve
+
+INFO
 
 echo "Starting build/app-orlix-halvane"
 ./build/app-orlix-halvane "$@"

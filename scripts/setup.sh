@@ -9,6 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libgtest-dev googletest
   xvfb xauth fonts-dejavu-core
+  openssl
 )
 # A node from elsewhere (newer than Debian's) serves as well as the packaged one.
 command -v node >/dev/null && command -v npm >/dev/null || APT_PACKAGES+=(nodejs npm)

@@ -1,6 +1,9 @@
 #include "command_table.h"
 
 #include "exam_webviews.h"
+#include "inventory/integrity.h"
+#include "inventory/running_app_scan.h"
+#include "inventory/whitelist_hashes.h"
 #include "session/check_heartbeat.h"
 #include "session/snapshot_writer.h"
 #include "session/violation_store.h"
@@ -213,8 +216,11 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         CallingWindow));
 
     // Whitelist, inventory and sign-in.
-    rows.push_back(pending_row("check_integrity", Ui));
-    for (auto name : {"list_running_apps", "check_background_apps", "check_blocked_services"})
+    rows.push_back(row("check_integrity", Ui, no_args([]() -> Outcome { return json(check_integrity()); })));
+    rows.push_back(row("list_running_apps", Pool, no_args([]() -> Outcome {
+        return app_entries_json(scan_running_apps());
+    })));
+    for (auto name : {"check_background_apps", "check_blocked_services"})
         rows.push_back(pending_row(name, Pool));
     rows.push_back(row("close_app", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(name, args.string("name"));
@@ -237,7 +243,9 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
             return json(*approved);
         });
     }));
-    rows.push_back(pending_row("compute_whitelist_hashes", Pool));
+    rows.push_back(row("compute_whitelist_hashes", Pool, no_args([]() -> Outcome {
+        return json(hash_whitelisted_executables());
+    })));
 
     (void)env;
     return rows;

@@ -13,4 +13,10 @@ TrustConfig built_in_trust_config() {
     return config;
 }
 
+TrustConfig effective_trust_config() {
+    if (auto active = active_trust_config()) return std::move(*active);
+    // Built without the lock held: the whitelist is parsed outside it.
+    return keep_or_install_trust_config(built_in_trust_config());
+}
+
 }  // namespace orlix

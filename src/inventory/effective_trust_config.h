@@ -10,4 +10,8 @@ namespace orlix {
 // names; both empty when the whitelist does not parse.
 TrustConfig built_in_trust_config();
 
+// A copy of the configuration in force. The first call without an applied one
+// builds the built-in configuration and keeps it in force.
+TrustConfig effective_trust_config();
+
 }  // namespace orlix

@@ -7,6 +7,8 @@
 namespace orlix {
 namespace {
 
+constexpr std::size_t kMaxNesting = 128;
+
 // Builds JsonNode trees from nlohmann's SAX events.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
@@ -48,6 +50,12 @@ private:
         return true;
     }
     bool open(JsonNode::Kind kind) {
+        // The platform's answer is outside input: a value nested without end
+        // must not exhaust the stack when the tree is taken apart.
+        if (stack_.size() >= kMaxNesting) {
+            error_ = "recursion limit exceeded";
+            return false;
+        }
         Frame frame;
         frame.node.kind = kind;
         frame.key = std::move(pending_key_);

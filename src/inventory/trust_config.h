@@ -38,9 +38,15 @@ Result<TrustConfig> read_trust_config(const JsonNode& node);
 // One TrustConfig document; only white space may follow it.
 Result<TrustConfig> parse_trust_config(std::string_view text);
 
-// ACTIVE_TRUST_CONFIG. Readers get a copy; none until something is applied.
+// ACTIVE_TRUST_CONFIG. Readers get a copy; none until something is applied,
+// and none once a failure inside has poisoned it.
 std::optional<TrustConfig> active_trust_config();
-// Replaces the configuration in force, whatever it was; versions are not compared.
+// Replaces the configuration in force, whatever it was; versions are not
+// compared. A poisoned slot drops it.
 void apply_trust_config(TrustConfig config);
+// Stores `fallback` only into an empty slot, so that a configuration applied
+// meanwhile is kept, and answers what is in force; a poisoned slot stores
+// nothing and answers `fallback`.
+TrustConfig keep_or_install_trust_config(TrustConfig fallback);
 
 }  // namespace orlix

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effective_trust_config.h"
+#include "embedded_whitelist.h"
 #include "service_trust.h"
 
 namespace orlix {
@@ -80,6 +81,14 @@ TEST(ServiceTrust, BuiltInConfigurationIsVersionZeroFromTheWhitelist) {
     EXPECT_EQ(config.version, 0u);
     EXPECT_EQ(config.trusted_publishers.size(), 12u);
     EXPECT_EQ(config.unsigned_service_allow.size(), 56u);
+}
+
+TEST(ServiceTrust, AnUnreadableWhitelistGivesAConfigurationThatAllowsNoService) {
+    testing::ScopedWhitelistText swap(R"({"services_whitelist_windows": ["spooler"], "linux": 5})");
+    const TrustConfig config = built_in_trust_config();
+    EXPECT_EQ(config, TrustConfig{});
+    EXPECT_FALSE(service_trust_allows(config, false, "", "spoolsv.exe", "Spooler"));
+    EXPECT_FALSE(service_trust_allows(config, true, "Microsoft Corporation", "svchost.exe", "Dhcp"));
 }
 
 }  // namespace

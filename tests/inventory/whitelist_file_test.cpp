@@ -239,5 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"TrailingTextFails", R"({"version":1} x)", "[json.exception.parse_error"}),
     case_name<TrustConfig>);
 
+TEST(StrictReader, NestingBeyondTheLimitFailsInsteadOfExhaustingTheStack) {
+    const std::string deep = "{\"version\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const auto read = parse_trust_config(deep);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), "recursion limit exceeded");
+    const std::string allowed = "{\"x\":" + std::string(120, '[') + std::string(120, ']') + ",\"version\":2}";
+    EXPECT_EQ(parse_trust_config(allowed)->version, 2u);
+}
+
 }  // namespace
 }  // namespace orlix
