@@ -24,6 +24,8 @@ SignInServices default_signin_services(std::function<void(std::vector<std::strin
     services.log = log_to_stderr;
     services.activation_token = &session::ACTIVATION_JWT;
     services.trust_config_state = &trust_config_state();
+    static std::atomic<int> polls_in_flight{0};
+    services.polls_in_flight = &polls_in_flight;
     return services;
 }
 

@@ -2,6 +2,7 @@
 // What device sign-in reaches outside itself, so that tests can stand in for
 // the network, the UI thread, the clock and the process-wide holders.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ struct SignInServices {
     LogLine log;
     session::ActivationToken* activation_token = nullptr;
     WatchedValue<std::uint8_t>* trust_config_state = nullptr;
+    // Activation requests under way in this process.
+    std::atomic<int>* polls_in_flight = nullptr;
 };
 
 // The real network, a detached thread per fetch, real sleeps, standard error

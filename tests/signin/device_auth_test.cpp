@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
 #include "signin_fakes.h"
 
 namespace orlix {
@@ -163,6 +167,47 @@ TEST(Poll, TheStartedFetchAsksForTheTrustConfigurationWithTheToken) {
     EXPECT_EQ(world.requests[1].url, kTrust);
     EXPECT_EQ(world.requests[1].cookie, "jwt=abc");
     EXPECT_EQ(world.state.read(), 2);
+}
+
+TEST(Poll, BeyondThreeUnderWayAPollAnswersAtOnceWithoutARequest) {
+    SignInWorld world;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+    auto services = world.services();
+    services.http_get = [&](const HttpRequest&) -> Result<HttpResponse> {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return answer(202);
+    };
+
+    std::vector<std::future<Result<bool>>> silent;
+    for (int i = 0; i < kMaxPollsInFlight; ++i)
+        silent.push_back(std::async(std::launch::async, [&] { return poll_device_auth(kActivate, kTrust, services); }));
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting == kMaxPollsInFlight; });
+    }
+
+    auto busy = poll_device_auth(kActivate, kTrust, services);
+    ASSERT_FALSE(busy.ok());
+    EXPECT_EQ(busy.error(), kBusyError);
+    EXPECT_EQ(busy.error().find("expired"), std::string::npos);
+
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    for (auto& poll : silent) EXPECT_FALSE(*poll.get());
+
+    // Once they have answered, polls go out again.
+    auto next = poll_device_auth(kActivate, kTrust, services);
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(waiting, kMaxPollsInFlight + 1);
 }
 
 }  // namespace

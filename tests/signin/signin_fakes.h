@@ -2,6 +2,7 @@
 // Stand-ins for what sign-in reaches outside itself: scripted HTTP answers,
 // recorded log lines and sleeps, fetches run in place.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -30,6 +31,7 @@ struct SignInWorld {
     std::vector<std::function<void()>> detached;  // started fetches, run on demand
     session::ActivationToken token;
     WatchedValue<std::uint8_t> state{0};
+    std::atomic<int> polls_in_flight{0};
     bool has_main_window = true;
 
     SignInServices services() {
@@ -49,6 +51,7 @@ struct SignInWorld {
         s.log = [this](std::string_view line) { log.emplace_back(line); };
         s.activation_token = &token;
         s.trust_config_state = &state;
+        s.polls_in_flight = &polls_in_flight;
         return s;
     }
 
