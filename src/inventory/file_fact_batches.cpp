@@ -51,11 +51,16 @@ void store_all(session::Poisonable<Map>& cache, Map facts) {
     });
 }
 
-// Runs the script; none when it could not start, was killed or did not exit 0.
-std::optional<std::string> run_batch_script(platform::Platform& platform, const std::string& script) {
-    auto run = platform::run_powershell(platform, script);
-    if (!run.ok() || !run->exited_with(0)) return std::nullopt;
-    return std::move(run->standard_output);
+// Runs the batch script for the candidates and stores what its output says;
+// nothing runs without candidates, and nothing is stored when the script could
+// not start, was killed or did not exit 0.
+template <class Map, class ReadOutput>
+void run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
+               const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output) {
+    if (candidates.empty()) return;
+    const auto run = platform::run_powershell(platform, script_for(candidates));
+    if (!run.ok() || !run->exited_with(0)) return;
+    store_all(cache, read_output(run->standard_output, candidates));
 }
 
 }  // namespace
@@ -113,18 +118,12 @@ std::unordered_map<std::string, VersionNames> read_version_name_output(std::stri
 
 void run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
                          FileFactCaches& caches) {
-    if (candidates.empty()) return;
-    const auto output = run_batch_script(platform, signature_batch_script(candidates));
-    if (!output) return;
-    store_all(caches.ms_signatures, read_signature_output(*output, candidates));
+    run_batch(platform, signature_batch_script, candidates, caches.ms_signatures, read_signature_output);
 }
 
 void run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
                             FileFactCaches& caches) {
-    if (candidates.empty()) return;
-    const auto output = run_batch_script(platform, version_name_batch_script(candidates));
-    if (!output) return;
-    store_all(caches.version_names, read_version_name_output(*output, candidates));
+    run_batch(platform, version_name_batch_script, candidates, caches.version_names, read_version_name_output);
 }
 
 }  // namespace orlix

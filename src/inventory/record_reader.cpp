@@ -45,6 +45,13 @@ Result<std::vector<const JsonNode*>> read_record_fields(const JsonNode& node, co
     return invalid_type(node, struct_name(shape));
 }
 
+Status first_failure(std::initializer_list<Status> reads) {
+    for (const Status& read : reads) {
+        if (!read) return read;
+    }
+    return ok_status();
+}
+
 Error invalid_type(const JsonNode& node, std::string_view expected) {
     return Error{"invalid type: " + describe_json_node(node) + ", expected " + std::string(expected)};
 }

@@ -7,6 +7,7 @@
 // `windows`", "invalid length 2, expected struct WhitelistFile with 8 elements".
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -67,5 +68,8 @@ Status read_field(T& target, const JsonNode* value, Reader reader) {
     target = std::move(read).value();
     return ok_status();
 }
+
+// The first failure among the field reads, in declared order, or success.
+Status first_failure(std::initializer_list<Status> reads);
 
 }  // namespace orlix

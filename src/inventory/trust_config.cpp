@@ -22,10 +22,10 @@ Result<PublisherRule> read_publisher_rule(const JsonNode& node) {
     if (!org) return missing_field("org");
     if (!mode) return missing_field("mode");
     PublisherRule rule;
-    for (Status status : {read_field(rule.org, org, read_string_list), read_field(rule.mode, mode, read_string),
-                          read_field(rule.deny_tools, deny_tools, read_string_list)}) {
-        if (!status) return Error{status.error()};
-    }
+    const Status read = first_failure({read_field(rule.org, org, read_string_list),
+                                       read_field(rule.mode, mode, read_string),
+                                       read_field(rule.deny_tools, deny_tools, read_string_list)});
+    if (!read) return Error{read.error()};
     return rule;
 }
 
@@ -33,11 +33,10 @@ Result<TrustConfig> read_trust_config(const JsonNode& node) {
     auto fields = read_record_fields(node, kTrustConfigShape);
     if (!fields) return Error{fields.error()};
     TrustConfig config;
-    for (Status status : {read_field(config.version, (*fields)[0], read_u64),
-                          read_field(config.trusted_publishers, (*fields)[1], read_rule_list),
-                          read_field(config.unsigned_service_allow, (*fields)[2], read_string_list)}) {
-        if (!status) return Error{status.error()};
-    }
+    const Status read = first_failure({read_field(config.version, (*fields)[0], read_u64),
+                                       read_field(config.trusted_publishers, (*fields)[1], read_rule_list),
+                                       read_field(config.unsigned_service_allow, (*fields)[2], read_string_list)});
+    if (!read) return Error{read.error()};
     return config;
 }
 

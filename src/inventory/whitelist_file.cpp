@@ -24,18 +24,17 @@ Result<WhitelistFile> read_whitelist_file(const JsonNode& node) {
     const auto rules = [](const JsonNode& value) { return read_list(value, read_publisher_rule); };
 
     WhitelistFile file;
-    for (Status status : {
-             read_field(file.macos, field(0), read_string_list),
-             read_field(file.windows, field(1), read_string_list),
-             read_field(file.linux, field(2), read_string_list),
-             read_field(file.blocked_windows, field(3), read_string_list),
-             read_field(file.hashes_windows, field(4), read_string_map),
-             read_field(file.background_blocklist_windows, field(5), read_string_map),
-             read_field(file.services_whitelist_windows, field(6), read_string_list),
-             read_field(file.trusted_publishers, field(7), rules),
-         }) {
-        if (!status) return Error{status.error()};
-    }
+    const Status read = first_failure({
+        read_field(file.macos, field(0), read_string_list),
+        read_field(file.windows, field(1), read_string_list),
+        read_field(file.linux, field(2), read_string_list),
+        read_field(file.blocked_windows, field(3), read_string_list),
+        read_field(file.hashes_windows, field(4), read_string_map),
+        read_field(file.background_blocklist_windows, field(5), read_string_map),
+        read_field(file.services_whitelist_windows, field(6), read_string_list),
+        read_field(file.trusted_publishers, field(7), rules),
+    });
+    if (!read) return Error{read.error()};
     return file;
 }
 

@@ -128,17 +128,9 @@ struct ReaderCase {
     friend void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
 };
 
+// The whole record, or an error that begins with the expected text.
 template <class Record>
-std::string case_name(const ::testing::TestParamInfo<ReaderCase<Record>>& info) {
-    return info.param.name;
-}
-
-using WhitelistCase = ReaderCase<WhitelistFile>;
-class WhitelistReader : public ::testing::TestWithParam<WhitelistCase> {};
-
-TEST_P(WhitelistReader, ReadsOrFailsWholly) {
-    const auto& c = GetParam();
-    const auto read = parse_whitelist_file(c.text);
+void expect_reading(const Result<Record>& read, const ReaderCase<Record>& c) {
     if (c.error.empty()) {
         ASSERT_TRUE(read.ok()) << read.error();
         EXPECT_EQ(*read, c.record);
@@ -147,6 +139,16 @@ TEST_P(WhitelistReader, ReadsOrFailsWholly) {
         EXPECT_EQ(read.error().substr(0, c.error.size()), c.error);
     }
 }
+
+template <class Record>
+std::string case_name(const ::testing::TestParamInfo<ReaderCase<Record>>& info) {
+    return info.param.name;
+}
+
+using WhitelistCase = ReaderCase<WhitelistFile>;
+class WhitelistReader : public ::testing::TestWithParam<WhitelistCase> {};
+
+TEST_P(WhitelistReader, ReadsOrFailsWholly) { expect_reading(parse_whitelist_file(GetParam().text), GetParam()); }
 
 WhitelistFile with_windows(std::vector<std::string> names) {
     WhitelistFile file;
@@ -185,17 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 using TrustCase = ReaderCase<TrustConfig>;
 class TrustConfigReader : public ::testing::TestWithParam<TrustCase> {};
 
-TEST_P(TrustConfigReader, ReadsOrFailsWholly) {
-    const auto& c = GetParam();
-    const auto read = parse_trust_config(c.text);
-    if (c.error.empty()) {
-        ASSERT_TRUE(read.ok()) << read.error();
-        EXPECT_EQ(*read, c.record);
-    } else {
-        ASSERT_FALSE(read.ok());
-        EXPECT_EQ(read.error().substr(0, c.error.size()), c.error);
-    }
-}
+TEST_P(TrustConfigReader, ReadsOrFailsWholly) { expect_reading(parse_trust_config(GetParam().text), GetParam()); }
 
 TrustConfig version(std::uint64_t number) {
     TrustConfig config;

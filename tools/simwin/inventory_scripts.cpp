@@ -198,34 +198,30 @@ bool genuine_microsoft(const json& signature) {
                             text::contains_ignore_ascii_case(subject, "CN=Microsoft Windows"));
 }
 
-ToolReply signature_batch(ToolContext& context, const std::string& data) {
+// One output line per path of the script's list, as `line_for` writes it.
+template <class LineFor>
+ToolReply per_path(ToolContext& context, const std::string& data, LineFor line_for) {
     const auto paths = read_path_list(data);
     if (!paths) return not_a_known_script();
     auto machine = context.machine.read();
     if (!machine) return ToolReply{"", line(machine.error()), 1};
     ToolReply reply;
-    for (const auto& path : *paths) {
-        const bool trusted = genuine_microsoft(file_fact(*machine, path, "signature"));
-        reply.standard_output += line(path + "\t" + (trusted ? "True" : "False"));
-    }
+    for (const auto& path : *paths) reply.standard_output += line(path + "\t" + line_for(*machine, path));
     return reply;
 }
 
+ToolReply signature_batch(ToolContext& context, const std::string& data) {
+    return per_path(context, data, [](const json& machine, const std::string& path) -> std::string {
+        return genuine_microsoft(file_fact(machine, path, "signature")) ? "True" : "False";
+    });
+}
+
 ToolReply version_name_batch(ToolContext& context, const std::string& data) {
-    const auto paths = read_path_list(data);
-    if (!paths) return not_a_known_script();
-    auto machine = context.machine.read();
-    if (!machine) return ToolReply{"", line(machine.error()), 1};
-    ToolReply reply;
-    for (const auto& path : *paths) {
-        std::string original, internal;
-        if (item_exists(*machine, path)) {
-            original = without_characters(fact_text(file_fact(*machine, path, "original_filename")), "\t\r\n");
-            internal = without_characters(fact_text(file_fact(*machine, path, "internal_name")), "\t\r\n");
-        }
-        reply.standard_output += line(path + "\t" + original + "\t" + internal);
-    }
-    return reply;
+    return per_path(context, data, [](const json& machine, const std::string& path) {
+        if (!item_exists(machine, path)) return std::string("\t");
+        return without_characters(fact_text(file_fact(machine, path, "original_filename")), "\t\r\n") + "\t" +
+               without_characters(fact_text(file_fact(machine, path, "internal_name")), "\t\r\n");
+    });
 }
 
 }  // namespace
