@@ -1,9 +1,15 @@
 #include "command_table.h"
 
+#include <thread>
+
+#include "checks/session_probes.h"
 #include "exam_webviews.h"
 #include "inventory/integrity.h"
 #include "inventory/running_app_scan.h"
 #include "inventory/whitelist_hashes.h"
+#include "kiosk/keyboard_guard.h"
+#include "kiosk_window_qt.h"
+#include "platform/platform.h"
 #include "session/check_heartbeat.h"
 #include "session/snapshot_writer.h"
 #include "session/violation_store.h"
@@ -173,9 +179,21 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     }));
 
     // Session, remote-tool, screen-reader, foreground and tooling probes.
-    for (auto name : {"check_remote_sessions", "check_remote_tools", "check_screen_readers", "check_tooling_intact"})
-        rows.push_back(pending_row(name, Pool));
-    rows.push_back(pending_row("check_is_frontmost", Ui));
+    rows.push_back(row("check_remote_sessions", Pool, no_args([]() -> Outcome {
+        return json(checks::check_remote_sessions(platform::platform()));
+    })));
+    rows.push_back(row("check_remote_tools", Pool, no_args([]() -> Outcome {
+        return json(checks::check_remote_tools(platform::platform()));
+    })));
+    rows.push_back(row("check_screen_readers", Pool, no_args([]() -> Outcome {
+        return json(checks::check_screen_readers(platform::platform()));
+    })));
+    rows.push_back(row("check_tooling_intact", Pool, no_args([]() -> Outcome {
+        return json(checks::check_tooling_intact(platform::platform()));
+    })));
+    rows.push_back(row("check_is_frontmost", Ui, no_args([]() -> Outcome {
+        return json(checks::check_is_frontmost(platform::platform()));
+    })));
 
     // Virtual machines and Hyper-V.
     for (auto name : {"check_is_vm", "check_hypervisor_vms", "disable_hypervisor", "restore_hypervisor",
@@ -202,16 +220,50 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     }));
 
     // Kiosk mode, focus and the keyboard guard.
-    rows.push_back(pending_row("enter_kiosk_mode", Task, CallingWindow));
-    rows.push_back(pending_row("exit_kiosk_mode", Task, CallingWindow));
-    rows.push_back(pending_row("block_winv", Ui));
-    rows.push_back(pending_row("unblock_winv", Ui));
-    rows.push_back(pending_row("force_focus", Ui, CallingWindow));
+    rows.push_back(row(
+        "enter_kiosk_mode", Task,
+        [&env](const ArgReader&, const Caller& caller) -> Result<Job> {
+            return with_host(env, "enter_kiosk_mode", [window = caller.window_label](Host& host) {
+                QtKioskWindow kiosk_window(host, window);
+                return answer(kiosk::enter_kiosk_mode(kiosk_window, kiosk::keyboard_guard(),
+                                                      [](auto pause) { std::this_thread::sleep_for(pause); }));
+            });
+        },
+        CallingWindow));
+    rows.push_back(row(
+        "exit_kiosk_mode", Task,
+        [&env](const ArgReader&, const Caller& caller) -> Result<Job> {
+            return with_host(env, "exit_kiosk_mode", [window = caller.window_label](Host& host) {
+                QtKioskWindow kiosk_window(host, window);
+                return answer(kiosk::exit_kiosk_mode(kiosk_window, kiosk::keyboard_guard()));
+            });
+        },
+        CallingWindow));
+    rows.push_back(row("block_winv", Ui, no_args([]() -> Outcome {
+        kiosk::BLOCK_WINV_FLAG = true;
+        return answer(kiosk::keyboard_guard().start_keyboard_hook());
+    })));
+    rows.push_back(row("unblock_winv", Ui, no_args([]() -> Outcome {
+        kiosk::BLOCK_WINV_FLAG = false;
+        return answer(kiosk::keyboard_guard().stop_keyboard_hook());
+    })));
+    rows.push_back(row(
+        "force_focus", Ui,
+        [&env](const ArgReader&, const Caller& caller) -> Result<Job> {
+            return with_host(env, "force_focus", [window = caller.window_label](Host& host) {
+                QtKioskWindow kiosk_window(host, window);
+                return answer(kiosk::force_focus(kiosk_window));
+            });
+        },
+        CallingWindow));
     rows.push_back(row(
         "set_content_protection", Ui,
-        [](const ArgReader& args, const Caller&) -> Result<Job> {
+        [&env](const ArgReader& args, const Caller& caller) -> Result<Job> {
             ORLIX_READ_ARG(enabled, args.boolean("enabled"));
-            return unavailable("set_content_protection");
+            return with_host(env, "set_content_protection", [window = caller.window_label, on = *enabled](Host& host) {
+                QtKioskWindow kiosk_window(host, window);
+                return answer(kiosk::set_content_protection(kiosk_window, on));
+            });
         },
         CallingWindow));
 

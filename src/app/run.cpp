@@ -15,6 +15,7 @@
 #include "core/dispatcher.h"
 #include "deep_link.h"
 #include "host.h"
+#include "kiosk_window_qt.h"
 #include "qt_executors.h"
 #include "session_wiring.h"
 #include "setup_hook.h"
@@ -83,6 +84,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(kProductName.data(), kProductName.size()));
     QApplication::setApplicationVersion(QString::fromUtf8(kVersion.data(), kVersion.size()));
     QApplication::setWindowIcon(default_window_icon());
+    install_application_key_guard();
 
     Host host(context, dispatcher);
     env.host = &host;  // rows read it when they run, after start-up

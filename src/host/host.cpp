@@ -18,6 +18,7 @@
 #include "bridge_script.h"
 #include "navigation_guard.h"
 #include "opener_script.h"
+#include "platform/platform.h"
 
 namespace orlix {
 namespace {
@@ -85,6 +86,23 @@ void HostWindow::set_main_view(QWebEngineView* view) {
 
 void HostWindow::fit_main_view() {
     if (main_view_) main_view_->setGeometry(rect());
+}
+
+void HostWindow::set_display_affinity(std::uint32_t affinity) {
+    display_affinity_ = affinity;
+    apply_display_affinity();
+}
+
+void HostWindow::apply_display_affinity() {
+    // Between a native window's end and its successor there is none to set.
+    if (display_affinity_ && internalWinId() != 0)
+        platform::platform().window_control().set_display_affinity(static_cast<std::uintptr_t>(internalWinId()),
+                                                                   *display_affinity_);
+}
+
+bool HostWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WinIdChange) apply_display_affinity();
+    return QWidget::event(event);
 }
 
 void HostWindow::resizeEvent(QResizeEvent* event) {

@@ -34,13 +34,20 @@ public:
     QWebEngineView* main_view() const { return main_view_; }
     // Fits the main web view to the client area.
     void fit_main_view();
+    // Whether the window may be captured (its display affinity). Kept across
+    // changes of the native window, which some window flags recreate.
+    void set_display_affinity(std::uint32_t affinity);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void apply_display_affinity();
+
     std::string label_;
     QPointer<QWebEngineView> main_view_;
+    std::optional<std::uint32_t> display_affinity_;
 };
 
 struct WindowSpec {

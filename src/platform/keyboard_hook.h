@@ -47,6 +47,10 @@ public:
     virtual void remove_from_this_thread() = 0;
     // Posts a quit message to the thread; the error is the system's text.
     virtual Status post_quit(std::uint32_t thread_id) = 0;
+    // Passes one of the application's own key events through the installed
+    // hooks; true when one swallowed it. Where the hook is system-wide (on
+    // Windows) it has seen the event already, and this answers false.
+    virtual bool pass_application_key(const KeyEvent&) { return false; }
 };
 
 }  // namespace orlix::platform

@@ -19,6 +19,7 @@
 #include "processes.h"
 #include "sessions.h"
 #include "tools.h"
+#include "window_control.h"
 
 namespace orlix::platform {
 
@@ -36,6 +37,7 @@ public:
     virtual KeyboardHookBackend& keyboard_hook() = 0;
     virtual DeviceNotificationSource& device_notifications() = 0;
     virtual ClipboardHistoryStore& clipboard_history() = 0;
+    virtual WindowControl& window_control() = 0;
 };
 
 // The process-wide platform: Windows on Windows, the simulated machine

@@ -1,7 +1,7 @@
 // Runs the real client under Xvfb and drives its pages over Qt WebEngine's
 // remote-debugging port (test builds only).
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -59,24 +59,30 @@ async function display() {
   throw new Error('no free X display for Xvfb');
 }
 
-// Starts the client and connects to its main page.
+// Starts the client on a fresh copy of the default simulated machine and
+// connects to its main page.
 export async function launchClient({ env = {}, args = [] } = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'orlix-e2e-'));
+  const machinePath = join(home, 'machine.json');
+  const xDisplay = env.DISPLAY ?? (await display());
+  copyFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), machinePath);
   const child = spawn(BINARY, args, {
     env: {
       ...process.env,
-      DISPLAY: await display(),
+      DISPLAY: xDisplay,
       HOME: home,
       XDG_RUNTIME_DIR: home,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ORLIX_SIM_MACHINE: machinePath,
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const client = new Client(child, port);
+  const client = new Client(child, port, env.ORLIX_SIM_MACHINE ?? machinePath, home);
+  client.display = xDisplay;
   child.stdout.on('data', (chunk) => (client.stdout += chunk));
   child.stderr.on('data', (chunk) => (client.stderr += chunk));
   try {
@@ -90,13 +96,27 @@ export async function launchClient({ env = {}, args = [] } = {}) {
 }
 
 class Client {
-  constructor(child, port) {
+  constructor(child, port, machinePath, home) {
     this.child = child;
+    this.home = home;
     this.port = port;
+    this.machinePath = machinePath;
     this.stdout = '';
     this.stderr = '';
     this.sessions = [];
     this.exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  }
+
+  readMachine() {
+    return JSON.parse(readFileSync(this.machinePath, 'utf8'));
+  }
+
+  // Changes the simulated machine in one rename, as the machine's own writers do.
+  changeMachine(change) {
+    const machine = this.readMachine();
+    change(machine);
+    writeFileSync(`${this.machinePath}.e2e`, JSON.stringify(machine, null, 2));
+    renameSync(`${this.machinePath}.e2e`, this.machinePath);
   }
 
   async targets() {
@@ -125,6 +145,7 @@ class Client {
       await this.exited;
       clearTimeout(timer);
     }
+    rmSync(this.home, { recursive: true, force: true });
   }
 }
 

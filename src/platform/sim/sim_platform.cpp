@@ -16,7 +16,8 @@ SimPlatform::SimPlatform(SimSettings settings)
       folders_(machine_),
       keyboard_hook_(machine_),
       device_notifications_(machine_),
-      clipboard_history_(machine_) {
+      clipboard_history_(machine_),
+      window_control_(machine_) {
     // The fake tools find the machine as the process-wide platform does, so
     // only a platform built on another machine file changes the environment.
     if (SimSettings::from_environment().machine_path != machine_.path()) {

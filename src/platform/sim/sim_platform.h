@@ -110,6 +110,7 @@ public:
     void run_message_loop() override;
     void remove_from_this_thread() override;
     Status post_quit(std::uint32_t thread_id) override;
+    bool pass_application_key(const KeyEvent& event) override { return deliver(event); }
 
     // Passes the event through every installed hook, newest first, as the
     // hook chain does; true when one swallowed it. Waits for the hook
@@ -160,6 +161,16 @@ private:
     const MachineFile& machine_;
 };
 
+class SimWindowControl final : public WindowControl {
+public:
+    explicit SimWindowControl(const MachineFile& machine) : machine_(machine) {}
+    void set_display_affinity(std::uintptr_t native_window, std::uint32_t affinity) override;
+    void bring_to_foreground(std::uintptr_t native_window) override;
+
+private:
+    const MachineFile& machine_;
+};
+
 class SimPlatform final : public Platform {
 public:
     // Exports the machine path to the environment, so that the fake tools
@@ -180,6 +191,7 @@ public:
     KeyboardHookBackend& keyboard_hook() override { return keyboard_hook_; }
     DeviceNotificationSource& device_notifications() override { return device_notifications_; }
     ClipboardHistoryStore& clipboard_history() override { return clipboard_history_; }
+    WindowControl& window_control() override { return window_control_; }
 
 private:
     MachineFile machine_;
@@ -194,6 +206,7 @@ private:
     SimKeyboardHook keyboard_hook_;
     SimDeviceNotifications device_notifications_;
     SimClipboardHistory clipboard_history_;
+    SimWindowControl window_control_;
 };
 
 }  // namespace orlix::sim

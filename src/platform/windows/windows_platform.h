@@ -75,6 +75,12 @@ public:
     void delete_every_history_item() override {}
 };
 
+class WindowsWindowControl final : public WindowControl {
+public:
+    void set_display_affinity(std::uintptr_t native_window, std::uint32_t affinity) override;
+    void bring_to_foreground(std::uintptr_t native_window) override;
+};
+
 class WindowsPlatform final : public Platform {
 public:
     ToolLocations& tools() override { return tools_; }
@@ -88,6 +94,7 @@ public:
     KeyboardHookBackend& keyboard_hook() override { return keyboard_hook_; }
     DeviceNotificationSource& device_notifications() override { return device_notifications_; }
     ClipboardHistoryStore& clipboard_history() override { return clipboard_history_; }
+    WindowControl& window_control() override { return window_control_; }
 
 private:
     WindowsToolLocations tools_;
@@ -101,6 +108,7 @@ private:
     WindowsKeyboardHook keyboard_hook_;
     WindowsDeviceNotifications device_notifications_;
     WindowsClipboardHistory clipboard_history_;
+    WindowsWindowControl window_control_;
 };
 
 }  // namespace orlix::platform::windows
