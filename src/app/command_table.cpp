@@ -20,7 +20,7 @@
 namespace orlix {
 namespace {
 
-using nlohmann::json;
+using json = ResultJson;
 
 // Reads one argument into `var`, answering the argument error when it fails.
 #define ORLIX_READ_ARG(var, read)            \

@@ -14,7 +14,7 @@
 namespace orlix {
 namespace {
 
-using nlohmann::json;
+using json = ResultJson;
 
 // The exam origin a view was created for, kept on the view itself.
 constexpr const char* kExamOriginProperty = "orlixExamOrigin";

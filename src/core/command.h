@@ -25,7 +25,10 @@ struct Caller {
     std::string window_label;  // empty when the window cannot be obtained
 };
 
-using Outcome = Result<nlohmann::json>;
+// Results keep their members in the order the body wrote them: records such
+// as a violation or an application entry have a fixed member order.
+using ResultJson = nlohmann::ordered_json;
+using Outcome = Result<ResultJson>;
 using ReplyFn = std::function<void(Outcome)>;
 
 struct CommandRequest {

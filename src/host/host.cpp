@@ -287,10 +287,10 @@ void Host::post_event(std::string event, json payload, EmitTarget target) {
         Qt::QueuedConnection);
 }
 
-void Host::reply(const std::string& webview_label, std::uint64_t callback_id, const json& payload) {
+void Host::reply(const std::string& webview_label, std::uint64_t callback_id, const ResultJson& payload) {
     const HostWebView* target = webview(webview_label);
     if (!target || !target->bridge) return;  // the page has gone; nothing waits any more
-    json message = {{"callback", callback_id}, {"payload", payload}};
+    ResultJson message = {{"callback", callback_id}, {"payload", payload}};
     emit target->bridge->deliver(
         QString::fromStdString(message.dump(-1, ' ', false, json::error_handler_t::replace)));
 }

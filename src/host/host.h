@@ -106,7 +106,7 @@ private:
     QWebEngineView* make_view(const std::string& label, const std::string& window_label, WebViewKind kind,
                               QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts);
     void install_app_scripts(QWebEnginePage* page);
-    void reply(const std::string& webview_label, std::uint64_t callback_id, const nlohmann::json& payload);
+    void reply(const std::string& webview_label, std::uint64_t callback_id, const ResultJson& payload);
     void answer_framework_command(const HostWebView& caller, const std::string& command, const nlohmann::json& args,
                                   std::uint64_t ok_id, std::uint64_t error_id);
     QUrl app_url(const std::string& path) const;

@@ -5,8 +5,8 @@
 
 namespace orlix {
 
-nlohmann::json app_entries_json(const std::vector<AppEntry>& entries) {
-    nlohmann::json list = nlohmann::json::array();
+nlohmann::ordered_json app_entries_json(const std::vector<AppEntry>& entries) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& entry : entries) {
         list.push_back({{"name", entry.name},
                         {"display_name", entry.display_name},

@@ -20,7 +20,7 @@ struct AppEntry {
 };
 
 // An array of {"name", "display_name", "pid", "is_allowed"} objects.
-nlohmann::json app_entries_json(const std::vector<AppEntry>& entries);
+nlohmann::ordered_json app_entries_json(const std::vector<AppEntry>& entries);
 
 // Stable: entries to close first, then by name byte for byte (capitals first).
 void sort_app_entries(std::vector<AppEntry>& entries);

@@ -98,6 +98,8 @@ describe('exam session', () => {
         [null, null, 'Discord.exe', null, null],
       );
       assert.ok(records.every((r) => Number.isInteger(r.timestamp_ms) && r.timestamp_ms > 1.7e12));
+      // The record's members arrive in their fixed order.
+      assert.deepEqual(Object.keys(records[0]), ['kind', 'message', 'detail', 'timestamp_ms']);
 
       await client.main.invoke('clear_violations');
       assert.deepEqual(await client.main.invoke('get_violations'), { ok: true, value: [] });

@@ -17,7 +17,9 @@ describe('running applications on the simulated machine', () => {
   });
 
   it('allows the clean machine\'s windowed programs and leaves the client out', async () => {
-    assert.deepEqual(await client.main.invoke('list_running_apps'), { ok: true, value: [EXPLORER] });
+    const answer = await client.main.invoke('list_running_apps');
+    assert.deepEqual(answer, { ok: true, value: [EXPLORER] });
+    assert.deepEqual(Object.keys(answer.value[0]), ['name', 'display_name', 'pid', 'is_allowed']);
   });
 
   it('puts a blocked and an unknown windowed program first, not allowed', async () => {

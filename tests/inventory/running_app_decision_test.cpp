@@ -177,10 +177,9 @@ TEST(EntryOrder, EntriesToCloseComeFirstThenNamesByTheirBytes) {
                                                "\xC3\x89lan.exe"}));
 }
 
-TEST(EntryJson, HasTheFourMembers) {
+TEST(EntryJson, HasTheFourMembersInOrder) {
     const auto json = app_entries_json({{"Editor.exe", "Text Editor", 1234, false}});
-    EXPECT_EQ(json, nlohmann::json::parse(
-                        R"([{"name":"Editor.exe","display_name":"Text Editor","pid":1234,"is_allowed":false}])"));
+    EXPECT_EQ(json.dump(), R"([{"name":"Editor.exe","display_name":"Text Editor","pid":1234,"is_allowed":false}])");
 }
 
 }  // namespace
