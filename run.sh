@@ -7,7 +7,9 @@ cd "$(dirname "$0")"
 ./scripts/setup.sh
 source scripts/stand-in-platform.sh
 
-cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=OFF "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
+# The stand-in platform's certificate comes from a test CA, which only a
+# test build trusts.
+cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=ON "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
 cmake --build build
 
 # The simulated Windows machine stands in for the real one on Linux.
@@ -22,7 +24,7 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
-  export ORLIX_DISABLE_GPU=1
+  export ORLIX_DISABLE_GPU=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   echo "No display: the client runs on the virtual display $DISPLAY."
   echo "  Take a look with: DISPLAY=$DISPLAY import -window root shot.png"

@@ -14,7 +14,7 @@
 namespace orlix {
 namespace {
 
-using nlohmann::json;
+using json = ResultJson;
 
 // Runs every piece of work on its own thread, like the real pools would.
 class ThreadExecutors : public Executors {
