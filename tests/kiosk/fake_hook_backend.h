@@ -8,6 +8,9 @@
 #include <set>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "kiosk/keyboard_guard.h"
 #include "platform/keyboard_hook.h"
 
 namespace orlix::kiosk {
@@ -66,6 +69,25 @@ private:
     std::condition_variable changed_;
     std::set<std::uint32_t> running_, quit_;
     std::uint32_t next_id_ = 100;
+};
+
+// A guard on the fake backend, with both switches off before and after each
+// test and no guard thread left behind.
+class GuardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        BLOCK_WINV_FLAG = false;
+        KIOSK_KEY_GUARD_FLAG = false;
+    }
+    void TearDown() override {
+        BLOCK_WINV_FLAG = false;
+        KIOSK_KEY_GUARD_FLAG = false;
+        backend.post_fails = false;
+        (void)guard.stop_keyboard_hook();
+        backend.wait_until_running(0);
+    }
+    FakeHookBackend backend;
+    KeyboardGuard guard{backend};
 };
 
 }  // namespace orlix::kiosk

@@ -7,23 +7,7 @@
 namespace orlix::kiosk {
 namespace {
 
-class KeyboardGuardTest : public testing::Test {
-protected:
-    void SetUp() override {
-        BLOCK_WINV_FLAG = false;
-        KIOSK_KEY_GUARD_FLAG = false;
-    }
-    void TearDown() override {
-        // Leave no guard thread behind.
-        BLOCK_WINV_FLAG = false;
-        KIOSK_KEY_GUARD_FLAG = false;
-        backend.post_fails = false;
-        (void)guard.stop_keyboard_hook();
-        backend.wait_until_running(0);
-    }
-    FakeHookBackend backend;
-    KeyboardGuard guard{backend};
-};
+using KeyboardGuardTest = GuardTest;
 
 TEST_F(KeyboardGuardTest, BlockTwiceStartsOneThreadAndStopEndsIt) {
     BLOCK_WINV_FLAG = true;

@@ -47,25 +47,13 @@ public:
     void bring_to_foreground() override { calls.push_back("foreground"); }
 };
 
-class KioskModeTest : public testing::Test {
+class KioskModeTest : public GuardTest {
 protected:
-    void SetUp() override {
-        BLOCK_WINV_FLAG = false;
-        KIOSK_KEY_GUARD_FLAG = false;
-    }
-    void TearDown() override {
-        BLOCK_WINV_FLAG = false;
-        KIOSK_KEY_GUARD_FLAG = false;
-        (void)guard.stop_keyboard_hook();
-        backend.wait_until_running(0);
-    }
     Status enter() {
         return enter_kiosk_mode(window, guard, [this](std::chrono::milliseconds ms) {
             window.calls.push_back("pause " + std::to_string(ms.count()));
         });
     }
-    FakeHookBackend backend;
-    KeyboardGuard guard{backend};
     RecordingWindow window;
 };
 
