@@ -12,7 +12,18 @@ source scripts/stand-in-platform.sh
 cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=ON "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
 cmake --build build
 
-# The simulated Windows machine stands in for the real one on Linux.
+# The simulated Windows machine stands in for the real one on Linux: a fresh
+# copy of the default machine for each run, its application data folders in
+# build/run-home so that webcam snapshots land somewhere real.
+export ORLIX_SIM_MACHINE="$PWD/build/run-machine.json"
+node -e '
+  const fs = require("fs");
+  const [from, to, home] = process.argv.slice(1);
+  const machine = JSON.parse(fs.readFileSync(from, "utf8"));
+  machine.folders = { ...machine.folders, roaming_app_data: home + "/Roaming", local_app_data: home + "/Local" };
+  for (const dir of ["Roaming", "Local"]) fs.mkdirSync(home + "/" + dir, { recursive: true });
+  fs.writeFileSync(to, JSON.stringify(machine, null, 2));
+' resources/sim/default-machine.json "$ORLIX_SIM_MACHINE" "$PWD/build/run-home"
 export QTWEBENGINE_DISABLE_SANDBOX=1  # Chromium's sandbox refuses to run as root
 
 pids=()

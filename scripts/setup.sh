@@ -8,7 +8,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin libgl-dev
   nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libgtest-dev googletest
-  xvfb xauth xdotool x11-utils fonts-dejavu-core
+  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-noto-color-emoji
   openssl
 )
 # A node from elsewhere (newer than Debian's) serves as well as the packaged one.
