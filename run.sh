@@ -4,13 +4,7 @@
 # Ctrl+C ends both.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
-source scripts/stand-in-platform.sh
-
-# The stand-in platform's certificate comes from a test CA, which only a
-# test build trusts.
-cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=ON "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
-cmake --build build
+source scripts/build.sh
 
 # The simulated Windows machine stands in for the real one on Linux: a fresh
 # copy of the default machine for each run, its application data folders in

@@ -3,11 +3,7 @@
 # C++ (CTest), front end (Vitest) and end to end (the real binary under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
-source scripts/stand-in-platform.sh
-
-cmake -S . -B build -G Ninja -DORLIX_TEST_BUILD=ON "${STANDIN_CMAKE_ARGS[@]}" >/dev/null
-cmake --build build
+source scripts/build.sh
 
 echo "== C++ tests"
 (cd build && ctest --output-on-failure -j "$(nproc)")
