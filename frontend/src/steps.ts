@@ -1,5 +1,10 @@
 // Which renderer draws each step, and where its callbacks lead.
 import type { WizardStep } from './shell';
+import { renderAppCheck } from './steps/app-check';
+import { renderDisplayCheck } from './steps/display-check';
+import { renderNotifications } from './steps/notifications';
+import { renderPermissions } from './steps/permissions';
+import { renderReady } from './steps/ready';
 import { renderSignIn } from './steps/signin';
 import { renderWelcome } from './steps/welcome';
 
@@ -31,6 +36,11 @@ export const STEP_ROUTES: Record<RenderedStep, { forward: WizardStep; back?: Wiz
 const renderers: Partial<Record<RenderedStep, StepRenderer>> = {
   signin: renderSignIn,
   welcome: renderWelcome,
+  'app-check': renderAppCheck,
+  permissions: renderPermissions,
+  'display-check': renderDisplayCheck,
+  notifications: renderNotifications,
+  ready: renderReady,
 };
 
 /** Puts a renderer in place of the step's current one (tests use it too). */
