@@ -1,4 +1,5 @@
 // Which renderer draws each step, and where its callbacks lead.
+import { enterExamMode } from './exam/session';
 import type { WizardStep } from './shell';
 import { renderAppCheck } from './steps/app-check';
 import { renderDisplayCheck } from './steps/display-check';
@@ -41,6 +42,7 @@ const renderers: Partial<Record<RenderedStep, StepRenderer>> = {
   'display-check': renderDisplayCheck,
   notifications: renderNotifications,
   ready: renderReady,
+  exam: enterExamMode,
 };
 
 /** Puts a renderer in place of the step's current one (tests use it too). */
