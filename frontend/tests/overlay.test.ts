@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const OVERLAY_HTML = readFileSync(
   join(dirname(fileURLToPath(import.meta.url)), '../public/exam-overlay.html'),
@@ -13,7 +13,7 @@ type UpdateHandler = (event: { event: string; id: number; payload: unknown }) =>
 
 // Loads the overlay page in its own window, with a host API object like the
 // one the native host injects (or none, to test the late arrival).
-function loadOverlay(options: { maxStrikes?: unknown; withHost?: boolean } = {}) {
+function loadOverlay(options: { maxStrikes?: unknown; withHost?: boolean; testTimers?: boolean } = {}) {
   const invoke = vi.fn(async () => null);
   const handlers: UpdateHandler[] = [];
   const hostApi = {
@@ -31,6 +31,13 @@ function loadOverlay(options: { maxStrikes?: unknown; withHost?: boolean } = {})
   const dom = new JSDOM(OVERLAY_HTML, {
     runScripts: 'dangerously',
     beforeParse(window) {
+      // The page's timers run on the test's (fake) clock.
+      if (options.testTimers) {
+        Object.assign(window, {
+          setTimeout: (fn: () => void, ms?: number) => setTimeout(fn, ms),
+          clearTimeout: (id?: ReturnType<typeof setTimeout>) => clearTimeout(id),
+        });
+      }
       if ('maxStrikes' in options) Object.assign(window, { __MAX_STRIKES__: options.maxStrikes });
       if (options.withHost !== false) Object.assign(window, { __ORLIX__: hostApi });
     },
@@ -149,5 +156,117 @@ describe('overlay page behaviour', () => {
     expect(page.hostApi.event.listen).toHaveBeenCalledTimes(1);
     page.click('btn-end');
     expect(page.invoke).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('overlay page layout', () => {
+  it('shows the brand, two green badges, the strike line and End Exam, with no flash and no panel', () => {
+    const page = open({ maxStrikes: 5 });
+    const doc = page.doc;
+    const bar = doc.querySelector('body > .bar')!;
+    expect(Array.from(bar.children, (c) => c.className)).toEqual(['bar-top', 'bar-bottom', 'flash', 'close-app-panel']);
+    expect(doc.querySelector('.brand')!.textContent).toBe('🛡️Orlix Halvane');
+    expect(doc.querySelector('.brand-icon')!.textContent).toBe('🛡️');
+    const badges = Array.from(doc.querySelectorAll('.bar-top-right > .badge'));
+    expect(badges.map((b) => [b.className, b.textContent, b.firstElementChild?.className])).toEqual([
+      ['badge badge-green', 'Camera Active', 'badge-dot'],
+      ['badge badge-green', 'Proctoring Active', 'badge-dot'],
+    ]);
+    expect(doc.querySelector('.strike-count')!.textContent).toBe('Strikes: 0 / 5');
+    expect(doc.getElementById('btn-end')!.textContent).toBe('End Exam');
+    expect(doc.querySelector('.close-app-title')!.textContent).toBe('⚠️ Unauthorized application');
+    expect(doc.getElementById('close-app-panel')!.getAttribute('role')).toBe('alert');
+    expect(doc.getElementById('flash')!.className).toBe('flash');
+    expect(doc.getElementById('close-app-panel')!.className).toBe('close-app-panel');
+    expect(doc.title).toBe('Orlix Overlay');
+  });
+
+  it('rebuilds fewer dots, all unlit, for a smaller maximum before lighting them again', () => {
+    const page = open({ maxStrikes: 5 });
+    page.update({ strikes: 4 });
+    page.update({ strikes: 1, maxStrikes: 2 });
+    expect(page.activeDots()).toEqual([true, false]);
+    expect(Array.from(page.doc.querySelectorAll('.dot'), (d) => d.id)).toEqual(['dot-0', 'dot-1']);
+  });
+});
+
+describe('overlay page timers', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.clearAllTimers();
+    vi.useRealTimers();
+  });
+
+  /** The element's classes in a fixed order. */
+  const classesOf = (page: ReturnType<typeof open>, id: string) =>
+    [...page.doc.getElementById(id)!.classList].sort().join(' ');
+
+  it('shows a flash for 3,500 ms; a second one replaces text and colour and gets its full time', () => {
+    const page = open({ maxStrikes: 5, testTimers: true });
+    page.update({ strikes: 1, lastViolation: 'Unauthorized app detected' });
+    vi.advanceTimersByTime(3_000);
+    page.update({ strikes: 4, lastViolation: 'Check unavailable: tooling_intact (check timed out)' });
+    expect(page.text('flash')).toBe('⚠️ Check unavailable: tooling_intact (check timed out)');
+    expect(classesOf(page, 'flash')).toBe('danger flash visible');
+
+    vi.advanceTimersByTime(3_499);
+    expect(classesOf(page, 'flash')).toBe('danger flash visible');
+    vi.advanceTimersByTime(1);
+    // Faded out; text and colour wait for the next flash.
+    expect(classesOf(page, 'flash')).toBe('danger flash');
+    expect(page.text('flash')).toBe('⚠️ Check unavailable: tooling_intact (check timed out)');
+  });
+
+  it('leaves a running flash alone on an update without a text', () => {
+    const page = open({ maxStrikes: 5, testTimers: true });
+    page.update({ strikes: 1, lastViolation: 'Window focus lost' });
+    vi.advanceTimersByTime(1_000);
+    page.update({ strikes: 1, lastViolation: '' });
+    page.update({ strikes: 1, lastViolation: null });
+    expect(page.text('flash')).toBe('⚠️ Window focus lost');
+    vi.advanceTimersByTime(2_499);
+    expect(classesOf(page, 'flash')).toBe('flash visible');
+    vi.advanceTimersByTime(1);
+    expect(classesOf(page, 'flash')).toBe('flash');
+  });
+
+  it('keeps a notice 15,000 ms, restarted by a second notice', () => {
+    const page = open({ maxStrikes: 5, testTimers: true });
+    page.update({ strikes: 1, closeAppNotice: 'Discord — please close manually' });
+    vi.advanceTimersByTime(10_000);
+    page.update({ strikes: 2, closeAppNotice: 'Discord, Steam — please close manually' });
+    expect(page.text('close-app-detail')).toBe('Discord, Steam — please close manually');
+    vi.advanceTimersByTime(14_999);
+    expect(classesOf(page, 'close-app-panel')).toBe('close-app-panel visible');
+    vi.advanceTimersByTime(1);
+    expect(classesOf(page, 'close-app-panel')).toBe('close-app-panel');
+  });
+
+  it('hides only the panel on Dismiss, sends nothing, and shows it again on the next notice', () => {
+    const page = open({ maxStrikes: 5, testTimers: true });
+    page.update({ strikes: 2, lastViolation: 'Unauthorized app detected', closeAppNotice: 'Discord — please close manually' });
+    page.click('close-app-dismiss');
+    expect(classesOf(page, 'close-app-panel')).toBe('close-app-panel');
+    expect(classesOf(page, 'flash')).toBe('flash visible');
+    expect(page.text('strike-num')).toBe('2');
+    expect(page.invoke).not.toHaveBeenCalled();
+
+    page.update({ strikes: 3, closeAppNotice: 'Steam — please close manually' });
+    expect(classesOf(page, 'close-app-panel')).toBe('close-app-panel visible');
+    // The dismissed notice's timer is gone: only the new one's 15 s count.
+    vi.advanceTimersByTime(14_999);
+    expect(classesOf(page, 'close-app-panel')).toBe('close-app-panel visible');
+  });
+
+  it('retries every 50 ms until the host object is there', () => {
+    const page = open({ maxStrikes: 5, withHost: false, testTimers: true });
+    vi.advanceTimersByTime(500);
+    expect(page.hostApi.event.listen).not.toHaveBeenCalled();
+    Object.assign(page.dom.window, { __ORLIX__: page.hostApi });
+    vi.advanceTimersByTime(49);
+    vi.advanceTimersByTime(1);
+    expect(page.hostApi.event.listen).toHaveBeenCalledTimes(1);
   });
 });
