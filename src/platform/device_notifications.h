@@ -26,6 +26,9 @@ struct DeviceNotification {
 };
 
 using DeviceSink = std::function<void(const DeviceNotification&)>;
+// A set-up step that failed without ending the watch (one class that could
+// not be registered); the text names the failed call.
+using DeviceWatchWarning = std::function<void(const std::string&)>;
 
 class DeviceNotificationSource {
 public:
@@ -33,7 +36,7 @@ public:
     // Registers for the three interface classes and delivers each
     // notification to the sink on the calling thread, until stop(). The error
     // is the diagnostic of a set-up step that failed.
-    virtual Status run(const DeviceSink& sink) = 0;
+    virtual Status run(const DeviceSink& sink, const DeviceWatchWarning& warn = {}) = 0;
     virtual void stop() = 0;
 };
 

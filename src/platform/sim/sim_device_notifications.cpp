@@ -54,7 +54,7 @@ void report_changes(const DeviceView& before, const DeviceView& after, const Dev
 
 }  // namespace
 
-Status SimDeviceNotifications::run(const DeviceSink& sink) {
+Status SimDeviceNotifications::run(const DeviceSink& sink, const DeviceWatchWarning&) {
     auto first = machine_.read();
     if (!first) return Error{first.error()};
     DeviceView seen = view_of(*first);

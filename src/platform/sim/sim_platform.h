@@ -140,7 +140,7 @@ public:
     explicit SimDeviceNotifications(const MachineFile& machine,
                                     std::chrono::milliseconds poll_interval = std::chrono::milliseconds(100))
         : machine_(machine), poll_interval_(poll_interval) {}
-    Status run(const DeviceSink& sink) override;
+    Status run(const DeviceSink& sink, const DeviceWatchWarning& warn = {}) override;
     void stop() override;
 
 private:
