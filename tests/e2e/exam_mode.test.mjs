@@ -1,0 +1,159 @@
+// Exam mode on the real client: the main page's "exam" step puts the overlay
+// bar and the exam site up, a finding of the monitor's first cycle reaches the
+// overlay, and End Exam in the overlay ends the session and leaves kiosk mode.
+import assert from 'node:assert/strict';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { ROOT, launchClient, waitFor } from './harness.mjs';
+import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
+
+const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
+const CAPTURE_EXCLUDED = 0x11;
+
+// Switches the main page to `step` with the page's own showStep. The bundle
+// keeps showStep in its module scope and exposes nothing, so the test reaches
+// it through DevTools: the page's DOMContentLoaded listener is the call
+// `showStep("signin")`, and the listener's closure scope holds showStep.
+// Only DevTools can do this, and only test builds open the debugging port.
+async function showStep(page, step) {
+  const { Runtime, DOMDebugger } = page.cdp;
+  const objectGroup = 'e2e-show-step';
+  try {
+    const { result: win } = await Runtime.evaluate({ expression: 'window', objectGroup });
+    const { listeners } = await DOMDebugger.getEventListeners({ objectId: win.objectId });
+    const start = listeners.find((l) => l.type === 'DOMContentLoaded' && l.handler?.objectId);
+    assert.ok(start, 'the page registers its start listener on the window');
+    const name = start.handler.description.match(/([\w$]+)\(\s*["']signin["']\s*\)/)?.[1];
+    assert.ok(name, `the start listener calls showStep: ${start.handler.description}`);
+
+    const { internalProperties } = await Runtime.getProperties({ objectId: start.handler.objectId, ownProperties: true });
+    const scopes = internalProperties.find((p) => p.name === '[[Scopes]]');
+    const { result: scopeList } = await Runtime.getProperties({ objectId: scopes.value.objectId, ownProperties: true });
+    const moduleScope = scopeList.find((s) => s.value.description === 'Module');
+    const { result: bindings } = await Runtime.getProperties({ objectId: moduleScope.value.objectId, ownProperties: true });
+    const showStepFn = bindings.find((b) => b.name === name && b.value.type === 'function');
+    assert.ok(showStepFn, `showStep (${name}) is in the module scope`);
+
+    await Runtime.callFunctionOn({
+      objectId: showStepFn.value.objectId,
+      functionDeclaration: 'function (step) { this(step); }',
+      arguments: [{ value: step }],
+    });
+  } finally {
+    await Runtime.releaseObjectGroup({ objectGroup });
+  }
+}
+
+// Clicks the middle of the element with `id` as a mouse would.
+async function click(page, id) {
+  const box = await page.evaluate(`(() => {
+    const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.cdp.Input.dispatchMouseEvent({ type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+  }
+}
+
+describe('exam mode', () => {
+  const settings = platformOfBuild();
+  let platform;
+  let client;
+  let overlay;
+  let examTargetId;
+  let folder;
+  let snapshots;
+
+  before(async () => {
+    // The exam view opens the platform's web origin; the stand-in serves it when the build points there.
+    if (!settings.skip) platform = await startPlatformForBuild();
+    // A machine whose roaming folder is a real one, so that snapshots land where the test can read them.
+    folder = mkdtempSync(join(tmpdir(), 'orlix-exam-mode-'));
+    const machinePath = join(folder, 'machine.json');
+    copyFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), machinePath);
+    const machine = JSON.parse(readFileSync(machinePath, 'utf8'));
+    machine.folders.roaming_app_data = join(folder, 'Roaming');
+    writeFileSync(machinePath, JSON.stringify(machine, null, 2));
+    snapshots = join(machine.folders.roaming_app_data, 'com.orlix.halvane', 'snapshots');
+    client = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+  });
+  after(async () => {
+    await client?.stop();
+    await platform?.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('puts the overlay bar and the exam site over the main page and enters kiosk mode', async () => {
+    const before = new Set((await client.targets()).map((t) => t.id));
+    await showStep(client.main, 'exam');
+
+    await client.main.waitFor(`!!document.querySelector('#app > #exam-bg.exam-mode')`);
+    overlay = await client.page((t) => t.url === OVERLAY_PAGE);
+    await overlay.waitFor(`document.readyState === 'complete' && !!window.__ORLIX__`);
+    const exam = await waitFor(
+      async () => (await client.targets()).find((t) => t.type === 'page' && !before.has(t.id) && t.url !== OVERLAY_PAGE),
+      { what: 'the exam view' },
+    );
+    examTargetId = exam.id;
+
+    assert.equal(await overlay.evaluate(`document.querySelector('.strike-count').textContent`), 'Strikes: 0 / 5');
+    assert.equal(await overlay.evaluate(`window.__MAX_STRIKES__`), 5);
+    // The snapshot loop takes its first picture at once.
+    const [first] = await waitFor(() => existsSync(snapshots) && readdirSync(snapshots).filter((f) => f.endsWith('.jpg')), {
+      what: 'the first snapshot',
+    }).then((files) => files.map((f) => readFileSync(join(snapshots, f))));
+    assert.deepEqual([...first.subarray(0, 2)], [0xff, 0xd8], 'a JPEG');
+    await waitFor(() => client.readMachine().client_window.display_affinity === CAPTURE_EXCLUDED, {
+      what: 'kiosk mode',
+    });
+    // Nothing of the host reaches the exam site.
+    if (exam.url.startsWith('https://')) {
+      const examPage = await client.page((t) => t.id === exam.id);
+      await examPage.waitFor(`document.readyState === 'complete'`);
+      assert.deepEqual(await examPage.evaluate(`[typeof window.__ORLIX__, typeof window.__ORLIX_IPC__]`), [
+        'undefined',
+        'undefined',
+      ]);
+    }
+  });
+
+  it('shows a finding of the monitor as a strike in the overlay', async () => {
+    client.changeMachine((machine) => {
+      machine.processes.push({ pid: 7420, name: 'AnyDesk.exe', path: 'C:\\Users\\candidate\\Downloads\\AnyDesk.exe' });
+    });
+    // The first cycle runs 3 s after the monitor starts.
+    const shown = await overlay.waitFor(
+      `(() => {
+        const flash = document.getElementById('flash').textContent;
+        return flash.includes('Remote-control software detected') && {
+          strikes: Number(document.getElementById('strike-num').textContent),
+          firstDot: document.getElementById('dot-0').classList.contains('active'),
+          flash,
+        };
+      })()`,
+      { timeout: 20000 },
+    );
+    assert.ok(shown.strikes >= 1, JSON.stringify(shown));
+    assert.equal(shown.firstDot, true);
+    assert.equal(shown.flash, '⚠️ Remote-control software detected');
+  });
+
+  it('ends the session on End Exam in the overlay and leaves kiosk mode', async () => {
+    await click(overlay, 'btn-end');
+
+    const title = await client.main.waitFor(`document.querySelector('#app .card-title')?.textContent`, { timeout: 20000 });
+    assert.equal(title, 'Exam Ended');
+    assert.equal(
+      await client.main.evaluate(`document.querySelector('#app .card-description').textContent`),
+      'Your session has been completed. You may now close this window.',
+    );
+    await waitFor(
+      async () => (await client.targets()).every((t) => t.url !== OVERLAY_PAGE && t.id !== examTargetId),
+      { what: 'both exam views closed' },
+    );
+    await waitFor(() => client.readMachine().client_window.display_affinity === 0, { what: 'kiosk mode left' });
+    assert.deepEqual(await client.main.evaluate('[innerWidth, innerHeight]'), [640, 720], 'the window is back to its size');
+  });
+});
