@@ -3,7 +3,7 @@
 // key and print blocker from the native side.
 import { checkIsFrontmost, forceFocus } from '../bridge';
 import { BLUR_DEBOUNCE_MS, FOCUS_POLL_MS } from '../config/constants';
-import { reportViolation } from '../monitor/recorder';
+import { reportViolation } from '../monitor';
 import { examSession } from './state';
 
 /** A blur is tested only after focus has had time to settle inside our own window. */

@@ -23,9 +23,7 @@ import {
   updateOverlay,
 } from '../bridge';
 import { EXAM_URL, MAX_STRIKES } from '../config/constants';
-import { startMonitor, stopMonitor } from '../monitor/cycle';
-import { getMonitorStats, getStrikes } from '../monitor/recorder';
-import type { MonitorCallbacks, Violation } from '../monitor/state';
+import { getMonitorStats, getStrikes, startMonitor, stopMonitor, type MonitorCallbacks, type Violation } from '../monitor';
 import { openWebcam, startSnapshotLoop, stopSnapshotLoop, stopWebcam } from '../webcam';
 import { blockContextMenu, confirmLeaving, guardKeys, onWindowBlur, startFocusPoll } from './guards';
 import { examSession } from './state';
