@@ -2,7 +2,13 @@
 
 #include <thread>
 
+#include "checks/hypervisor_controls.h"
 #include "checks/session_probes.h"
+#include "checks/system_switches_bluetooth.h"
+#include "checks/system_switches_clipboard.h"
+#include "checks/system_switches_registry.h"
+#include "checks/system_switches_settings.h"
+#include "checks/vm_probe.h"
 #include "exam_webviews.h"
 #include "inventory/integrity.h"
 #include "inventory/running_app_scan.h"
@@ -196,9 +202,23 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     })));
 
     // Virtual machines and Hyper-V.
-    for (auto name : {"check_is_vm", "check_hypervisor_vms", "disable_hypervisor", "restore_hypervisor",
-                      "enforce_hypervisor_off"})
-        rows.push_back(pending_row(name, Pool));
+    rows.push_back(row("check_is_vm", Pool, no_args([]() -> Outcome {
+        return json(checks::check_is_vm(platform::platform()));
+    })));
+    rows.push_back(row("check_hypervisor_vms", Pool, no_args([]() -> Outcome {
+        return json(checks::check_hypervisor_vms(platform::platform()));
+    })));
+    rows.push_back(row("disable_hypervisor", Pool, no_args([]() -> Outcome {
+        checks::disable_hypervisor(platform::platform());
+        return json(nullptr);
+    })));
+    rows.push_back(row("restore_hypervisor", Pool, no_args([]() -> Outcome {
+        checks::restore_hypervisor(platform::platform());
+        return json(nullptr);
+    })));
+    rows.push_back(row("enforce_hypervisor_off", Pool, no_args([]() -> Outcome {
+        return json(checks::enforce_hypervisor_off(platform::platform()));
+    })));
 
     // Peripherals and displays.
     rows.push_back(pending_row("check_external_displays", Ui, CallingWindow));
@@ -206,17 +226,39 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         rows.push_back(pending_row(name, Pool));
 
     // System switches.
-    for (auto name : {"disable_bluetooth", "restore_bluetooth", "enforce_bluetooth_off"})
-        rows.push_back(pending_row(name, Pool));
-    rows.push_back(pending_row("disable_clipboard_history", Ui));
-    rows.push_back(pending_row("restore_clipboard_history", Ui));
-    rows.push_back(pending_row("clear_clipboard_history", Pool));
-    rows.push_back(pending_row("enforce_clipboard_history_off", Pool));
-    rows.push_back(pending_row("disable_notifications", Ui));
-    rows.push_back(pending_row("restore_notifications", Ui));
+    rows.push_back(row("disable_bluetooth", Pool, no_args([]() -> Outcome {
+        return answer(checks::disable_bluetooth(platform::platform()));
+    })));
+    rows.push_back(row("restore_bluetooth", Pool, no_args([]() -> Outcome {
+        return answer(checks::restore_bluetooth(platform::platform()));
+    })));
+    rows.push_back(row("enforce_bluetooth_off", Pool, no_args([]() -> Outcome {
+        return answer(checks::enforce_bluetooth_off(platform::platform()));
+    })));
+    rows.push_back(row("disable_clipboard_history", Ui, no_args([]() -> Outcome {
+        return answer(checks::disable_clipboard_history(platform::platform()));
+    })));
+    rows.push_back(row("restore_clipboard_history", Ui, no_args([]() -> Outcome {
+        return answer(checks::restore_clipboard_history(platform::platform()));
+    })));
+    rows.push_back(row("clear_clipboard_history", Pool, no_args([]() -> Outcome {
+        checks::clear_clipboard_history(platform::platform());
+        return json(nullptr);
+    })));
+    rows.push_back(row("enforce_clipboard_history_off", Pool, no_args([]() -> Outcome {
+        return answer(checks::enforce_clipboard_history_off(platform::platform()));
+    })));
+    rows.push_back(row("disable_notifications", Ui, no_args([]() -> Outcome {
+        return answer(checks::disable_notifications(platform::platform()));
+    })));
+    rows.push_back(row("restore_notifications", Ui, no_args([]() -> Outcome {
+        return answer(checks::restore_notifications(platform::platform()));
+    })));
     rows.push_back(row("open_privacy_settings", Ui, [](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(pane, args.string("pane"));
-        return unavailable("open_privacy_settings");
+        return Job([pane = std::move(*pane)]() -> Outcome {
+            return answer(checks::open_privacy_settings(platform::platform(), pane));
+        });
     }));
 
     // Kiosk mode, focus and the keyboard guard.

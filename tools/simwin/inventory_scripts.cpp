@@ -226,6 +226,10 @@ ToolReply version_name_batch(ToolContext& context, const std::string& data) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> read_single_quoted_list(std::string_view list) {
+    return read_path_list(list);
+}
+
 void add_inventory_scripts(std::vector<ScriptAnswer>& scripts) {
     scripts.push_back({kWindowedProcessScript, windowed_processes});
     scripts.push_back({kSignatureBatchScript, signature_batch});

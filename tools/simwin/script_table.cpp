@@ -7,6 +7,8 @@ const std::vector<ScriptAnswer>& known_scripts() {
         std::vector<ScriptAnswer> all;
         add_session_probe_scripts(all);
         add_inventory_scripts(all);
+        add_vm_scripts(all);
+        add_system_switch_scripts(all);
         return all;
     }();
     return scripts;

@@ -7,6 +7,7 @@
 // its tests instead of being answered.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,12 @@ const std::vector<ScriptAnswer>& known_scripts();
 // The scripts of each area; a later area adds its own function here.
 void add_session_probe_scripts(std::vector<ScriptAnswer>& scripts);
 void add_inventory_scripts(std::vector<ScriptAnswer>& scripts);
+void add_vm_scripts(std::vector<ScriptAnswer>& scripts);
+void add_system_switch_scripts(std::vector<ScriptAnswer>& scripts);
+
+// The strings of a list of PowerShell single-quoted literals joined by ",";
+// none when PowerShell would not parse it as such.
+std::optional<std::vector<std::string>> read_single_quoted_list(std::string_view list);
 
 // The data a script carries in place of "{}", or false when it is not this
 // template.

@@ -1,0 +1,39 @@
+#pragma once
+// Virtual machines running on this machine: the probe of the set-up wizard,
+// the monitor's enforcement, and the switch-off at the exam start with its
+// restore at the end. The restore starts "vmms" again only if Hyper-V guests
+// were running when the switch-off looked, which `SAVED_HYPERVISOR_STATE`
+// records. Killed VirtualBox and VMware processes are never restarted.
+//
+// All four are tasks whose bodies run on the blocking pool, one step after
+// the other.
+
+#include <chrono>
+
+#include "platform/platform.h"
+#include "system_switches_saved_state.h"
+
+namespace orlix::checks {
+
+using platform::Platform;
+
+// Whether Hyper-V guests were running when disable_hypervisor last looked.
+// Written only by disable_hypervisor, taken only by restore_hypervisor.
+inline SavedSwitchState SAVED_HYPERVISOR_STATE;
+
+// Hyper-V guests running, or else a VirtualBox or VMware guest process.
+bool check_hypervisor_vms(Platform& platform);
+
+// Tests both kinds of guest before acting, then stops "vmms" when Hyper-V
+// guests run and kills the guest processes when one runs. True when either
+// test found something. Never touches the saved state.
+bool enforce_hypervisor_off(Platform& platform);
+
+// Kills the guest processes untested, records whether Hyper-V guests run and
+// stops "vmms" if they do.
+void disable_hypervisor(Platform& platform, SavedSwitchState& saved = SAVED_HYPERVISOR_STATE);
+
+// Takes the record and starts "vmms" only if it says guests had been running.
+void restore_hypervisor(Platform& platform, SavedSwitchState& saved = SAVED_HYPERVISOR_STATE);
+
+}  // namespace orlix::checks

@@ -1,0 +1,40 @@
+#pragma once
+// The blocking operations on virtual machines running on this machine:
+// Hyper-V guests (asked of Hyper-V through PowerShell), the host processes of
+// VirtualBox and VMware guests, and the Hyper-V management service "vmms".
+// None fails: a tool that cannot run, or a script that fails inside
+// PowerShell, gives the negative answer or does nothing.
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace orlix::checks {
+
+using platform::Platform;
+
+// Whether Hyper-V reports at least one guest in the state Running.
+bool hyperv_vms_running(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
+
+// Whether a VirtualBox or VMware guest's host process runs.
+bool vm_processes_running(Platform& platform);
+
+// Force-ends the three host processes by image name, one taskkill each,
+// whatever each outcome.
+void kill_vm_processes(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
+
+// Stop-Service / Start-Service of "vmms"; every outcome is ignored.
+void stop_hyperv_service(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
+void start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
+
+// The parts, for tests and reuse.
+
+// True exactly when the output, white space stripped, is "true" in any ASCII
+// case (PowerShell prints True).
+bool hyperv_answer_is_true(std::string_view standard_output);
+
+// Whether the image name, lower-cased, is one of the guest host processes.
+bool is_vm_host_process(std::string_view image_name);
+
+}  // namespace orlix::checks

@@ -1,0 +1,52 @@
+#include "system_switches_bluetooth.h"
+
+#include "system_switches_scripts.h"
+#include "text/text.h"
+
+namespace orlix::checks {
+
+std::optional<bool> radio_answer(std::string_view standard_output) {
+    const std::string state = text::to_lower(text::trim(standard_output));
+    if (state == "on") return true;
+    if (state == "off" || state == "disabled" || state == "unknown") return false;
+    return std::nullopt;
+}
+
+std::string toggle_failed_text(std::string_view standard_error) {
+    return "bluetooth toggle failed: " + std::string(text::trim(standard_error));
+}
+
+std::optional<bool> query_bluetooth_radio(Platform& platform, std::chrono::milliseconds deadline) {
+    // The exit status says nothing the output does not.
+    const auto run = platform::run_powershell(platform, radio_query_script(), deadline);
+    if (!run) return std::nullopt;
+    return radio_answer(run->standard_output);
+}
+
+Status set_bluetooth_radio(Platform& platform, bool on, std::chrono::milliseconds deadline) {
+    const auto run = platform::run_powershell(platform, radio_switch_script(on), deadline);
+    if (!run) return Error{run.error()};
+    if (!run->exited_with(0)) return Error{toggle_failed_text(run->standard_error)};
+    return ok_status();
+}
+
+Status disable_bluetooth(Platform& platform, SavedSwitchState& saved) {
+    const auto radio_on = query_bluetooth_radio(platform);
+    saved.record(radio_on);
+    if (radio_on == true) return set_bluetooth_radio(platform, false);
+    return ok_status();
+}
+
+Status restore_bluetooth(Platform& platform, SavedSwitchState& saved) {
+    if (saved.take() == true) return set_bluetooth_radio(platform, true);
+    return ok_status();
+}
+
+Result<bool> enforce_bluetooth_off(Platform& platform) {
+    if (query_bluetooth_radio(platform) != true) return false;
+    const auto switched = set_bluetooth_radio(platform, false);
+    if (!switched) return Error{switched.error()};
+    return true;
+}
+
+}  // namespace orlix::checks

@@ -1,0 +1,91 @@
+#include "system_switches_registry.h"
+
+#include <string>
+#include <vector>
+
+#include "text/text.h"
+
+namespace orlix::checks {
+namespace {
+
+Status reg(Platform& platform, std::vector<std::string> arguments, std::chrono::milliseconds deadline) {
+    const auto run = platform::run_tool(platform, platform::Tool::Reg, arguments, deadline);
+    if (!run) return Error{run.error()};
+    return ok_status();
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+Status write_registry_dword(Platform& platform, const RegistryDword& value, std::string_view data,
+                            std::chrono::milliseconds deadline) {
+    return reg(platform,
+               {"add", std::string(value.key), "/v", std::string(value.name), "/t", "REG_DWORD", "/d",
+                std::string(data), "/f"},
+               deadline);
+}
+
+Status delete_registry_value(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline) {
+    return reg(platform, {"delete", std::string(value.key), "/v", std::string(value.name), "/f"}, deadline);
+}
+
+std::optional<std::uint32_t> parse_hex_u32(std::string_view digits) {
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t number = 0;
+    for (const char c : digits) {
+        const int digit = hex_digit(c);
+        if (digit < 0) return std::nullopt;
+        number = number * 16 + static_cast<std::uint64_t>(digit);
+        if (number > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(number);
+}
+
+std::optional<std::uint32_t> reg_query_dword(std::string_view standard_output) {
+    for (const auto line : text::split_lines(standard_output)) {
+        if (line.find("REG_DWORD") == std::string_view::npos) continue;
+        const auto pieces = text::split_white_space(line);
+        std::string_view last = pieces.back();  // the line holds REG_DWORD, so it has a piece
+        if (last.size() > 1 && last.substr(0, 2) == "0x") last.remove_prefix(2);
+        return parse_hex_u32(last);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> read_registry_dword(Platform& platform, const RegistryDword& value,
+                                                 std::chrono::milliseconds deadline) {
+    const auto run = platform::run_tool(platform, platform::Tool::Reg,
+                                        {"query", std::string(value.key), "/v", std::string(value.name)}, deadline);
+    if (!run || !run->exited_with(0)) return std::nullopt;
+    return reg_query_dword(run->standard_output);
+}
+
+Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "0", deadline); !written)
+        return written;
+    return write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline);
+}
+
+Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "1", deadline); !written)
+        return written;
+    // A policy value that does not exist makes reg.exe fail, which is fine.
+    return delete_registry_value(platform, kClipboardHistoryPolicy, deadline);
+}
+
+Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    return write_registry_dword(platform, kToastsEnabled, "0", deadline);
+}
+
+Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    return write_registry_dword(platform, kToastsEnabled, "1", deadline);
+}
+
+}  // namespace orlix::checks

@@ -1,0 +1,69 @@
+#pragma once
+// Per-user switches kept as REG_DWORD values under HKEY_CURRENT_USER and
+// written with reg.exe as the invoking user: toast notifications, and the
+// clipboard history with its policy value. Only a reg.exe that cannot run is
+// an error (its text); what reg.exe itself answers is not looked at.
+//
+// The four commands here run on the UI thread inside the dispatcher and wait
+// for reg.exe there, so they use the short UI-thread deadline.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/result.h"
+#include "platform/platform.h"
+
+namespace orlix::checks {
+
+using platform::Platform;
+
+// A registry value as reg.exe takes it.
+struct RegistryDword {
+    std::string_view key;
+    std::string_view name;
+};
+
+inline constexpr RegistryDword kToastsEnabled{
+    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Notifications\\Settings", "NOC_GLOBAL_SETTING_TOASTS_ENABLED"};
+inline constexpr RegistryDword kClipboardHistoryEnabled{"HKCU\\Software\\Microsoft\\Clipboard",
+                                                        "EnableClipboardHistory"};
+inline constexpr RegistryDword kClipboardHistoryPolicy{"HKCU\\Software\\Policies\\Microsoft\\Windows\\System",
+                                                       "AllowClipboardHistory"};
+
+// EnableClipboardHistory 0, then the policy AllowClipboardHistory 0; the
+// policy write is not tried when reg.exe could not run for the first.
+Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
+
+// EnableClipboardHistory 1, then the policy value deleted: history ends up on
+// whatever it was before the exam.
+Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
+
+// NOC_GLOBAL_SETTING_TOASTS_ENABLED 0 and 1.
+Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
+Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
+
+// The parts, for tests and reuse.
+
+// reg add <key> /v <name> /t REG_DWORD /d <data> /f.
+Status write_registry_dword(Platform& platform, const RegistryDword& value, std::string_view data,
+                            std::chrono::milliseconds deadline);
+
+// reg delete <key> /v <name> /f.
+Status delete_registry_value(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline);
+
+// reg query <key> /v <name>: the value's number, or none when reg.exe cannot
+// run, exits with other than 0 or prints no readable REG_DWORD line.
+std::optional<std::uint32_t> read_registry_dword(Platform& platform, const RegistryDword& value,
+                                                 std::chrono::milliseconds deadline);
+
+// The number on the first REG_DWORD line of reg.exe's query output: its last
+// white-space-separated piece, one "0x" removed, read as hexadecimal.
+std::optional<std::uint32_t> reg_query_dword(std::string_view standard_output);
+
+// An unsigned 32-bit hexadecimal number: an optional "+", then one or more
+// hexadecimal digits, nothing else.
+std::optional<std::uint32_t> parse_hex_u32(std::string_view digits);
+
+}  // namespace orlix::checks
