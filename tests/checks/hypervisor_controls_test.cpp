@@ -204,6 +204,13 @@ TEST_F(HypervisorTest, WithoutPowerShellNoGuestIsSeenAndTheServiceIsLeftAlone) {
     EXPECT_EQ(vmms_state(), "Running");
 }
 
+TEST_F(HypervisorTest, AServiceThatCannotBeStoppedFailsSilently) {
+    set_hyperv("Running");
+    change_machine([](json& m) { m["services"].back()["protected"] = true; });
+    EXPECT_TRUE(enforce_hypervisor_off(platform()));
+    EXPECT_EQ(vmms_state(), "Running");
+}
+
 TEST_F(HypervisorTest, AFailingTaskkillIsIgnored) {
     add_process(7101, "vmware-vmx.exe");
     change_machine([](json& m) { m["processes"].back()["protected"] = true; });

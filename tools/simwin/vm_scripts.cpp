@@ -68,21 +68,22 @@ ToolReply hyperv_guests_running(ToolContext& context, const std::string&) {
     return ToolReply{line(running ? "True" : "False"), "", 0};
 }
 
-// Stop-Service and Start-Service print nothing; without the service the
-// error is silenced and only the exit status tells.
+// Stop-Service and Start-Service print nothing; without the service, or for
+// a protected one, the error is silenced and only the exit status tells.
 ToolReply set_vmms_state(ToolContext& context, const std::string& state) {
-    bool found = false;
+    bool changed = false;
     const auto status = context.machine.update([&](json& machine) {
         json& services = machine["services"];
         if (!services.is_array()) return;
         for (auto& service : services) {
             if (!text::equals_ignore_ascii_case(sim::text_member(service, "name"), "vmms")) continue;
+            if (sim::member(service, "protected") == true) continue;
             service["state"] = state;
-            found = true;
+            changed = true;
         }
     });
     if (!status) return unreadable_machine(status.error());
-    return ToolReply{"", "", found ? 0 : 1};
+    return ToolReply{"", "", changed ? 0 : 1};
 }
 
 }  // namespace

@@ -60,19 +60,19 @@ public:
     Status post_quit(std::uint32_t thread_id) override;
 };
 
-// Device notifications and the clipboard-history store are built with the
-// device watcher and the clipboard switches; until then they report that
-// they are unavailable.
+// Device notifications are built with the device watcher; until then they
+// report that they are unavailable.
 class WindowsDeviceNotifications final : public DeviceNotificationSource {
 public:
     Status run(const DeviceSink& sink) override;
     void stop() override {}
 };
 
+// The WinRT clipboard-history statics, callable from any thread.
 class WindowsClipboardHistory final : public ClipboardHistoryStore {
 public:
-    bool clear_history() override { return false; }
-    void delete_every_history_item() override {}
+    bool clear_history() override;
+    void delete_every_history_item() override;
 };
 
 class WindowsWindowControl final : public WindowControl {
