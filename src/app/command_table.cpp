@@ -10,8 +10,13 @@
 #include "checks/system_switches_settings.h"
 #include "checks/vm_probe.h"
 #include "exam_webviews.h"
+#include "inventory/background_app_scan.h"
+#include "inventory/close_app.h"
+#include "inventory/close_service.h"
+#include "inventory/effective_trust_config.h"
 #include "inventory/integrity.h"
 #include "inventory/running_app_scan.h"
+#include "inventory/service_scan.h"
 #include "inventory/whitelist_hashes.h"
 #include "kiosk/keyboard_guard.h"
 #include "kiosk_window_qt.h"
@@ -22,6 +27,7 @@
 
 #include "cookie_injection.h"
 #include "signin/device_auth.h"
+#include "signin/trust_config_state.h"
 
 namespace orlix {
 namespace {
@@ -314,16 +320,27 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     rows.push_back(row("list_running_apps", Pool, no_args([]() -> Outcome {
         return app_entries_json(scan_running_apps());
     })));
-    for (auto name : {"check_background_apps", "check_blocked_services"})
-        rows.push_back(pending_row(name, Pool));
+    rows.push_back(row("check_background_apps", Pool, no_args([]() -> Outcome {
+        return app_entries_json(scan_background_apps());
+    })));
+    // The wait for a trust-configuration fetch runs with the scan on the
+    // blocking pool: a waiting task worker would hold up every other command.
+    rows.push_back(row("check_blocked_services", Pool, no_args([]() -> Outcome {
+        return app_entries_json(
+            blocked_services_once_fetched(platform::platform(), trust_config_state(), effective_trust_config));
+    })));
     rows.push_back(row("close_app", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(name, args.string("name"));
         ORLIX_READ_ARG(pid, args.u32("pid"));
-        return unavailable("close_app");
+        return Job([name = std::move(*name), pid = *pid]() -> Outcome {
+            return answer(close_app_process(platform::platform(), name, pid));
+        });
     }));
     rows.push_back(row("close_service", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(name, args.string("name"));
-        return unavailable("close_service");
+        return Job([name = std::move(*name)]() -> Outcome {
+            return answer(close_service(platform::platform(), name));
+        });
     }));
     rows.push_back(row("poll_device_auth", Task, [&env](const ArgReader& args, const Caller&) -> Result<Job> {
         ORLIX_READ_ARG(url, args.string("url"));

@@ -23,4 +23,9 @@ void sort_app_entries(std::vector<AppEntry>& entries) {
     });
 }
 
+void sort_by_display_name(std::vector<AppEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const AppEntry& a, const AppEntry& b) { return a.display_name < b.display_name; });
+}
+
 }  // namespace orlix

@@ -25,4 +25,8 @@ nlohmann::ordered_json app_entries_json(const std::vector<AppEntry>& entries);
 // Stable: entries to close first, then by name byte for byte (capitals first).
 void sort_app_entries(std::vector<AppEntry>& entries);
 
+// Stable: by display name byte for byte (capitals first, a prefix before the
+// longer names it begins).
+void sort_by_display_name(std::vector<AppEntry>& entries);
+
 }  // namespace orlix

@@ -119,8 +119,8 @@ std::optional<std::vector<std::string>> read_path_list(std::string_view list) {
 
 ToolReply not_a_known_script() { return ToolReply{"", line("simwin: the script does not match its known text"), 1}; }
 
-// A fact of the file at `path`: the file entry's member, else that of a
-// process running from it; null when neither has one.
+}  // namespace
+
 const json& file_fact(const json& machine, const std::string& path, std::string_view name) {
     const std::string key = sim::path_key(path);
     for (const char* list : {"files", "processes"}) {
@@ -134,6 +134,8 @@ const json& file_fact(const json& machine, const std::string& path, std::string_
     }
     return sim::member(json(), "");
 }
+
+namespace {
 
 // Whether Get-Item finds the path: a readable file entry, or a process's executable.
 bool item_exists(const json& machine, const std::string& path) {

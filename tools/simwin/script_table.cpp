@@ -9,6 +9,7 @@ const std::vector<ScriptAnswer>& known_scripts() {
         add_inventory_scripts(all);
         add_vm_scripts(all);
         add_system_switch_scripts(all);
+        add_service_scripts(all);
         return all;
     }();
     return scripts;

@@ -29,10 +29,16 @@ void add_session_probe_scripts(std::vector<ScriptAnswer>& scripts);
 void add_inventory_scripts(std::vector<ScriptAnswer>& scripts);
 void add_vm_scripts(std::vector<ScriptAnswer>& scripts);
 void add_system_switch_scripts(std::vector<ScriptAnswer>& scripts);
+void add_service_scripts(std::vector<ScriptAnswer>& scripts);
 
 // The strings of a list of PowerShell single-quoted literals joined by ",";
 // none when PowerShell would not parse it as such.
 std::optional<std::vector<std::string>> read_single_quoted_list(std::string_view list);
+
+// A fact of the file at `path` (its "signature", its version names): the file
+// entry's member, else that of a process running from it; null when neither
+// has one.
+const nlohmann::json& file_fact(const nlohmann::json& machine, const std::string& path, std::string_view name);
 
 // The data a script carries in place of "{}", or false when it is not this
 // template.

@@ -45,6 +45,31 @@ bool WindowsProcessTable::terminate(std::uint32_t pid) {
     return ended != FALSE;
 }
 
+Termination WindowsProcessTable::terminate_if_named(std::uint32_t pid,
+                                                    const std::function<bool(std::string_view)>& is_expected) {
+    // The name is read from the very process object that is then ended: a
+    // handle keeps its process, so a pid reused in between cannot slip in.
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? Termination::NotThatProcess : Termination::Failed;
+    std::wstring buffer(32768, L'\0');
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (!QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) {
+        CloseHandle(process);
+        return Termination::Failed;
+    }
+    const std::string path = from_wide(std::wstring_view(buffer.data(), size));
+    const auto separator = path.find_last_of("\\/");
+    const std::string_view image = separator == std::string::npos ? std::string_view(path)
+                                                                   : std::string_view(path).substr(separator + 1);
+    if (!is_expected(image)) {
+        CloseHandle(process);
+        return Termination::NotThatProcess;
+    }
+    const BOOL ended = TerminateProcess(process, 1);
+    CloseHandle(process);
+    return ended ? Termination::Ended : Termination::Failed;
+}
+
 std::uint32_t WindowsProcessTable::own_pid() { return GetCurrentProcessId(); }
 
 std::optional<std::string> WindowsProcessTable::own_executable_path() {

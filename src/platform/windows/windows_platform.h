@@ -15,6 +15,8 @@ class WindowsProcessTable final : public ProcessTable {
 public:
     std::vector<ProcessInfo> snapshot() override;
     bool terminate(std::uint32_t pid) override;
+    Termination terminate_if_named(std::uint32_t pid,
+                                   const std::function<bool(std::string_view)>& is_expected) override;
     std::uint32_t own_pid() override;
     std::optional<std::string> own_executable_path() override;
 };

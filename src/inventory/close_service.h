@@ -1,0 +1,26 @@
+#pragma once
+// close_service: stops a Windows service by name with Stop-Service.
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "platform/platform.h"
+
+namespace orlix {
+
+// The Stop-Service script for a name: lower-cased and single-quoted, so that
+// nothing in the name reaches PowerShell as code.
+std::string stop_service_script(std::string_view name);
+
+// True for a name Stop-Service may be given: no "\", "/" or "..", and none of
+// the wildcard characters "*", "?" and "[", with which one name could stop
+// many services.
+bool valid_service_name(std::string_view name);
+
+// "Stopped service {name}" with the name as sent, whatever Stop-Service did
+// (it runs with errors silenced); the error "Invalid service name" before
+// anything runs, or the text of a PowerShell that could not run.
+Result<std::string> close_service(platform::Platform& platform, const std::string& name);
+
+}  // namespace orlix
