@@ -1,8 +1,11 @@
 #include "command_table.h"
 
+#include <QGuiApplication>
 #include <thread>
 
+#include "checks/display_probes.h"
 #include "checks/hypervisor_controls.h"
+#include "checks/peripheral_probes.h"
 #include "checks/session_probes.h"
 #include "checks/system_switches_bluetooth.h"
 #include "checks/system_switches_clipboard.h"
@@ -10,6 +13,7 @@
 #include "checks/system_switches_settings.h"
 #include "checks/vm_probe.h"
 #include "exam_webviews.h"
+#include "host.h"
 #include "inventory/background_app_scan.h"
 #include "inventory/close_app.h"
 #include "inventory/close_service.h"
@@ -227,9 +231,28 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     })));
 
     // Peripherals and displays.
-    rows.push_back(pending_row("check_external_displays", Ui, CallingWindow));
-    for (auto name : {"check_virtual_camera", "check_unauthorized_usb", "block_unauthorized_usb"})
-        rows.push_back(pending_row(name, Pool));
+    rows.push_back(row(
+        "check_external_displays", Ui,
+        [&env](const ArgReader&, const Caller& caller) -> Result<Job> {
+            return with_host(env, "check_external_displays", [window = caller.window_label](Host& host) {
+                // Without a display configuration the calling window's monitor list counts.
+                const auto monitor_list = [&host, &window]() -> Result<std::size_t> {
+                    if (!host.window(window)) return Error{"window not found: " + window};
+                    return static_cast<std::size_t>(QGuiApplication::screens().size());
+                };
+                return answer(checks::check_external_displays(platform::platform(), monitor_list));
+            });
+        },
+        CallingWindow));
+    rows.push_back(row("check_virtual_camera", Pool, no_args([]() -> Outcome {
+        return json(checks::check_virtual_camera(platform::platform()));
+    })));
+    rows.push_back(row("check_unauthorized_usb", Pool, no_args([]() -> Outcome {
+        return json(checks::check_unauthorized_usb(platform::platform()));
+    })));
+    rows.push_back(row("block_unauthorized_usb", Pool, no_args([]() -> Outcome {
+        return json(checks::block_unauthorized_usb(platform::platform()));
+    })));
 
     // System switches.
     rows.push_back(row("disable_bluetooth", Pool, no_args([]() -> Outcome {

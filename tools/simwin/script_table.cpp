@@ -7,6 +7,7 @@ const std::vector<ScriptAnswer>& known_scripts() {
         std::vector<ScriptAnswer> all;
         add_session_probe_scripts(all);
         add_inventory_scripts(all);
+        add_peripheral_scripts(all);
         add_vm_scripts(all);
         add_system_switch_scripts(all);
         add_service_scripts(all);

@@ -27,6 +27,7 @@ const std::vector<ScriptAnswer>& known_scripts();
 // The scripts of each area; a later area adds its own function here.
 void add_session_probe_scripts(std::vector<ScriptAnswer>& scripts);
 void add_inventory_scripts(std::vector<ScriptAnswer>& scripts);
+void add_peripheral_scripts(std::vector<ScriptAnswer>& scripts);
 void add_vm_scripts(std::vector<ScriptAnswer>& scripts);
 void add_system_switch_scripts(std::vector<ScriptAnswer>& scripts);
 void add_service_scripts(std::vector<ScriptAnswer>& scripts);

@@ -7,11 +7,4 @@ Platform& platform() {
     return *instance;
 }
 
-namespace windows {
-
-Status WindowsDeviceNotifications::run(const DeviceSink&) {
-    return Error{"device notifications are not available in this build"};
-}
-
-}  // namespace windows
 }  // namespace orlix::platform

@@ -2,6 +2,8 @@
 // The platform on Windows: Win32 calls and the real tools in the system
 // directory.
 
+#include <atomic>
+
 #include "platform/platform.h"
 
 namespace orlix::platform::windows {
@@ -62,12 +64,15 @@ public:
     Status post_quit(std::uint32_t thread_id) override;
 };
 
-// Device notifications are built with the device watcher; until then they
-// report that they are unavailable.
+// A hidden window on the watching thread receives the notifications.
 class WindowsDeviceNotifications final : public DeviceNotificationSource {
 public:
-    Status run(const DeviceSink& sink) override;
-    void stop() override {}
+    Status run(const DeviceSink& sink, const DeviceWatchWarning& warn = {}) override;
+    void stop() override;
+
+private:
+    std::atomic<std::uint32_t> thread_id_{0};
+    std::atomic<bool> stop_requested_{false};
 };
 
 // The WinRT clipboard-history statics, callable from any thread.

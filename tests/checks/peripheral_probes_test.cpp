@@ -1,0 +1,180 @@
+#include "checks/peripheral_probes.h"
+
+#include "checks/peripheral_scripts.h"
+#include "sim_machine_fixture.h"
+
+namespace orlix::checks {
+namespace {
+
+using testing::SimMachineTest;
+using Names = std::vector<std::string>;
+
+struct OutputCase {
+    const char* what;
+    std::string output;
+    Names answer;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.what; }
+
+class UsbScanOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(UsbScanOutput, GivesKeyboardsThenDevicesOncePerName) {
+    EXPECT_EQ(parse_usb_scan_output(GetParam().output), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsbScanOutput,
+    ::testing::Values(
+        OutputCase{"HID keyboard behind a USB parent",
+                   "KBD|HID\\VID_046D&PID_C31C&MI_00\\7&1|USB\\VID_046D&PID_C31C\\5&2|USB\\ROOT_HUB30\\4&3|Logitech K120\r\n",
+                   {"External Keyboard: Logitech K120"}},
+        OutputCase{"a type cover in any case",
+                   "KBD|HID\\VID_045E&PID_09C0\\1|USB\\VID_045E&PID_09C0\\2||Microsoft SURFACE Type Cover\r\n",
+                   {}},
+        OutputCase{"internal and built-in keyboards",
+                   "KBD|HID\\VID_1|USB\\VID_2||Internal Keyboard\r\nKBD|USB\\VID_3|||Built-In Keys\r\n", {}},
+        OutputCase{"a keyboard not attached through USB", "KBD|ACPI\\DLLK0B1C\\4&1|ACPI\\PNP0A08\\0||Standard PS/2 Keyboard\r\n", {}},
+        OutputCase{"the USB marker in lower case", "KBD|hid\\x|usb\\vid_046d&pid_c31c\\5||Keys\r\n", {"External Keyboard: Keys"}},
+        OutputCase{"only three parts after KBD|", "KBD|USB\\VID_1|USB\\VID_2|Keys\r\n", {}},
+        OutputCase{"a keyboard name holding a bar", "KBD|USB\\VID_1|||Keys | Pro\r\n", {"External Keyboard: Keys | Pro"}},
+        OutputCase{"an empty keyboard name", "KBD|USB\\VID_1|||  \r\n", {}},
+        OutputCase{"a mass-storage device", "USB|USB|USB Mass Storage Device\r\n", {"USB Mass Storage Device"}},
+        OutputCase{"benign and input devices in any case",
+                   "USB|USB|USB Composite Device\r\nUSB|USB|Generic USB Hub\r\nUSB|MEDIA|USB Audio Device\r\n"
+                   "USB|USB|Gaming KEYBOARD receiver\r\nUSB|USB|Realtek Card Reader\r\n",
+                   {}},
+        OutputCase{"names differing only in case", "USB|USB|SanDisk Cruzer\r\nUSB|DiskDrive|SANDISK CRUZER\r\n",
+                   {"SanDisk Cruzer"}},
+        OutputCase{"a device line without a second bar", "USB|WPD\r\nUSB|mouse\r\n", {"WPD"}},
+        OutputCase{"keyboards come first and share the seen names",
+                   "KBD|USB\\VID_1|||Keys\r\nUSB|USB|Phone\r\nUSB|USB|keys\r\nKBD|USB\\VID_2|||Pad\r\n",
+                   {"External Keyboard: Keys", "Phone", "External Keyboard: Pad"}},
+        OutputCase{"short, unknown and lower-case prefixes", "KBD\r\nusb|USB|Phone\r\nXYZ|USB|Phone\r\n\r\n  \r\n", {}},
+        OutputCase{"white space around lines and names", "  USB|USB|\u00a0Phone\u3000 \r\n", {"Phone"}}));
+
+class CameraOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(CameraOutput, GivesVirtualCamerasUnlessARealCameraWordIsThere) {
+    EXPECT_EQ(parse_camera_names(GetParam().output), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CameraOutput,
+    ::testing::Values(OutputCase{"OBS in any case", "Integrated Webcam\nOBS VIRTUAL Camera\r\n", {"OBS VIRTUAL Camera"}},
+                      OutputCase{"a real-camera word wins", "Integrated Camo Camera\nLogitech BRIO (virtualcam)\r\n", {}},
+                      OutputCase{"ndi inside another word", "Windigo Cam\r\n", {"Windigo Cam"}},
+                      OutputCase{"duplicates kept", "ManyCam Virtual Webcam\n ManyCam Virtual Webcam \r\n",
+                                 {"ManyCam Virtual Webcam", "ManyCam Virtual Webcam"}},
+                      OutputCase{"neither word", "USB2.0 HD UVC WebCam\r\n", {}},
+                      OutputCase{"no cameras at all", "\r\n", {}}));
+
+TEST(UsbScanScript, LaptopsScanKeyboardsFirstInTheSameChild) {
+    EXPECT_EQ(usb_scan_script(false), kUsbDeviceScanScript);
+    EXPECT_EQ(usb_scan_script(true), std::string(kKeyboardScanScript) + std::string(kUsbDeviceScanScript));
+}
+
+class PeripheralProbesTest : public SimMachineTest {
+protected:
+    void add_device(const std::string& id, const std::string& device_class, const std::string& name,
+                    const std::string& parent = "") {
+        change_machine([&](nlohmann::json& m) {
+            nlohmann::json device = {{"instance_id", id}, {"class", device_class}, {"friendly_name", name},
+                                     {"status", "OK"}, {"present", true}};
+            if (!parent.empty()) device["parent"] = parent;
+            m["pnp_devices"].push_back(device);
+        });
+    }
+    void plug_usb_stick(const std::string& model, const nlohmann::json& volumes) {
+        add_device("USB\\VID_0781&PID_5581\\4C530001", "USB", "USB Mass Storage Device");
+        change_machine([&](nlohmann::json& m) {
+            m["disks"].push_back({{"model", model}, {"interface_type", "USB"}, {"volumes", volumes}});
+        });
+    }
+    void set_chassis(const nlohmann::json& types) {
+        change_machine([&](nlohmann::json& m) { m["computer"]["chassis_types"] = types; });
+    }
+    std::vector<std::string> powershell_scripts() {
+        std::vector<std::string> scripts;
+        for (const auto& call : calls())
+            if (call["tool"] == "powershell") scripts.push_back(call["args"][2]);
+        return scripts;
+    }
+
+    LaptopFlag laptop_;
+};
+
+TEST_F(PeripheralProbesTest, TheCompliantLaptopHasNothingToReport) {
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
+    EXPECT_EQ(check_virtual_camera(platform()), Names{});
+    EXPECT_EQ(block_unauthorized_usb(platform()), Names{});
+    EXPECT_TRUE(laptop_.get(platform()));
+    EXPECT_EQ(machine()["disks"][0]["volumes"], nlohmann::json::array({"C:"}));
+}
+
+TEST_F(PeripheralProbesTest, ALaptopReportsAnExternalKeyboardAndAStick) {
+    add_device("USB\\VID_046D&PID_C31C\\5&2", "USB", "USB Composite Device", "USB\\ROOT_HUB30\\4&2F1E9B1&0&0");
+    add_device("HID\\VID_046D&PID_C31C&MI_00\\7&1", "Keyboard", "Logitech K120", "USB\\VID_046D&PID_C31C\\5&2");
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_),
+              (Names{"External Keyboard: Logitech K120", "USB Mass Storage Device"}));
+    const auto scripts = powershell_scripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_EQ(scripts[0], kChassisTypesScript);
+    EXPECT_EQ(scripts[1], usb_scan_script(true));
+}
+
+TEST_F(PeripheralProbesTest, ADesktopNeverScansForKeyboards) {
+    set_chassis({3});
+    add_device("USB\\VID_046D&PID_C31C\\5&2", "Keyboard", "Logitech K120");
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"USB Mass Storage Device"});
+    EXPECT_EQ(powershell_scripts().back(), kUsbDeviceScanScript);
+}
+
+TEST_F(PeripheralProbesTest, AbsentAndFailedDevicesAreNotListed) {
+    add_device("USB\\VID_0781&PID_5581\\1", "USB", "Absent Stick");
+    add_device("USB\\VID_0781&PID_5581\\2", "USB", "Broken Stick");
+    change_machine([](nlohmann::json& m) {
+        auto& devices = m["pnp_devices"];
+        devices[devices.size() - 2]["present"] = false;
+        devices[devices.size() - 1]["status"] = "Error";
+    });
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
+}
+
+TEST_F(PeripheralProbesTest, EjectsEveryVolumeOfEveryUsbDiskAndNoOtherDisk) {
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:", "F:"});
+    EXPECT_EQ(block_unauthorized_usb(platform()),
+              (Names{"Ejected E: (SanDisk Ultra USB Device)", "Ejected F: (SanDisk Ultra USB Device)"}));
+    const auto disks = machine()["disks"];
+    EXPECT_EQ(disks[0]["volumes"], nlohmann::json::array({"C:"}));
+    EXPECT_EQ(disks[1]["volumes"], nlohmann::json::array());
+    EXPECT_EQ(block_unauthorized_usb(platform()), Names{});  // nothing left to eject
+}
+
+TEST_F(PeripheralProbesTest, AVirtualCameraBesideTheIntegratedOne) {
+    add_device("ROOT\\IMAGE\\0000", "Image", "OBS Virtual Camera");
+    add_device("ROOT\\CAMERA\\0001", "Camera", "OBS Virtual Camera");
+    add_device("ROOT\\MEDIA\\0002", "MEDIA", "Snap Camera Audio");
+    EXPECT_EQ(check_virtual_camera(platform()), (Names{"OBS Virtual Camera", "OBS Virtual Camera"}));
+}
+
+TEST_F(PeripheralProbesTest, WithoutPowerShellEveryListIsEmptyAndTheMachineNoLaptop) {
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+    add_device("ROOT\\CAMERA\\0001", "Camera", "ManyCam Virtual Webcam");
+    set_fault("powershell", "missing");
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
+    EXPECT_EQ(check_virtual_camera(platform()), Names{});
+    EXPECT_EQ(block_unauthorized_usb(platform()), Names{});
+    EXPECT_FALSE(laptop_.get(platform()));
+
+    set_fault("powershell", nullptr);
+    EXPECT_FALSE(laptop_.get(platform()));  // computed once, for the life of the process
+    EXPECT_EQ(check_virtual_camera(platform()), Names{"ManyCam Virtual Webcam"});
+}
+
+}  // namespace
+}  // namespace orlix::checks
