@@ -47,10 +47,6 @@ Binder no_args(Job job) {
     return [job = std::move(job)](const ArgReader&, const Caller&) -> Result<Job> { return job; };
 }
 
-Job unavailable(std::string_view name) {
-    return [name]() -> Outcome { return not_available(name); };
-}
-
 Job constant(json value) {
     return [value = std::move(value)]() -> Outcome { return value; };
 }
@@ -78,10 +74,6 @@ Result<Job> with_host(CommandEnv& env, std::string_view name, Body body) {
 
 CommandRow row(std::string_view name, ThreadClass thread_class, Binder bind, bool uses_calling_window = false) {
     return CommandRow{name, thread_class, uses_calling_window, std::move(bind)};
-}
-
-CommandRow pending_row(std::string_view name, ThreadClass thread_class, bool uses_calling_window = false) {
-    return row(name, thread_class, no_args(unavailable(name)), uses_calling_window);
 }
 
 constexpr auto Ui = ThreadClass::Ui;
