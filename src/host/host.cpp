@@ -2,10 +2,12 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "bridge_script.h"
 #include "navigation_guard.h"
 #include "opener_script.h"
+#include "test_ca.h"
 #include "platform/platform.h"
 
 namespace orlix {
@@ -129,6 +132,12 @@ Host::Host(const AppContext& context, Dispatcher& dispatcher, QObject* parent)
     // that sign-in puts into the main web view. Off the record: nothing of a
     // session outlasts the process.
     profile_ = new QWebEngineProfile(this);
+#ifndef _WIN32
+    // Off Windows the pages run on the simulated Windows machine: they see
+    // the user agent they would see there.
+    profile_->setHttpUserAgent(profile_->httpUserAgent().replace(QRegularExpression("^Mozilla/5\\.0 \\([^)]*\\)"),
+                                                                 "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+#endif
     scheme_handler_ = new AppSchemeHandler(*context_.assets, context_.config.csp, this);
     profile_->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()), scheme_handler_);
     events_ = std::make_unique<EventBus>([this](const std::string& label, std::uint64_t callback, const json& event) {
@@ -178,6 +187,13 @@ QWebEngineView* Host::make_view(const std::string& label, const std::string& win
     QWebEnginePage* page = guard_navigation ? new GuardedPage(profile_, view) : new QWebEnginePage(profile_, view);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
+#ifdef ORLIX_TEST_CA_FILE
+    connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError& error) {
+        auto deferred = error;
+        if (signed_by_ca(error.certificateChain(), ORLIX_TEST_CA_FILE)) deferred.acceptCertificate();
+        else deferred.rejectCertificate();
+    });
+#endif
 
     HostWebView entry{label, window_label, kind, view, nullptr};
     if (kind == WebViewKind::AppPage) {

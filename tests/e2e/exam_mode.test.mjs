@@ -112,6 +112,8 @@ describe('exam mode', () => {
     if (exam.url.startsWith('https://')) {
       const examPage = await client.page((t) => t.id === exam.id);
       await examPage.waitFor(`document.readyState === 'complete'`);
+      // The stand-in's certificate comes from the test CA, which a test build trusts in its web views too.
+      assert.match(await examPage.evaluate('document.body.innerText'), /jwt_token/);
       assert.deepEqual(await examPage.evaluate(`[typeof window.__ORLIX__, typeof window.__ORLIX_IPC__]`), [
         'undefined',
         'undefined',
