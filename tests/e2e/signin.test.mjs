@@ -76,6 +76,10 @@ describe('device sign-in', { skip: settings.skip }, () => {
     });
   });
 
+  it("judges the clean machine's services by the platform's rules and flags none", async () => {
+    assert.deepEqual(await client.main.invoke('check_blocked_services'), { ok: true, value: [] });
+  });
+
   it('never writes the token or a cookie value to its output', () => {
     const { token } = platform.state().codes[code];
     const output = client.stdout + client.stderr;
