@@ -167,10 +167,11 @@ TEST_F(ServiceScan, TheUnsignedNamesReachTheScriptQuotedAndLowerCased) {
     TrustConfig config = built_in_trust_config();
     config.unsigned_service_allow = {"O'Brien Agent", "Dhcp"};
     add_service("O'BRIEN AGENT", "O'Brien", "C:\\Tools\\obrien.exe");
+    add_service("Orphan", "Orphan Service", "C:\\Tools\\orphan.exe");
     ::testing::internal::CaptureStderr();
-    // Defender is no longer on the list and its program is not signed here;
-    // Windows Audio runs in the Microsoft-signed svchost.exe.
-    EXPECT_EQ(scan(config), (std::vector<AppEntry>{{"windefend", "Microsoft Defender Antivirus Service", 0, false}}));
+    // The unsigned agent is allowed by name; the unsigned orphan is not on the
+    // list; Windows Audio and Defender run Microsoft-signed programs.
+    EXPECT_EQ(scan(config), (std::vector<AppEntry>{{"orphan", "Orphan Service", 0, false}}));
     ::testing::internal::GetCapturedStderr();
     EXPECT_NE(powershell_scripts().at(0).find("\n$whitelist = @('o''brien agent','dhcp')\n"), std::string::npos);
 }
