@@ -433,6 +433,51 @@ describe('ending the session', () => {
     expect(onDone).toHaveBeenCalledTimes(1);
   });
 
+  it('puts nothing more in place when End Exam comes while the store is being cleared', async () => {
+    const fresh = installFakeHost();
+    for (const cmd of [...SESSION_COMMANDS, 'force_focus']) fresh.respond(cmd, null);
+    fresh.respond('is_monitor_alive', true);
+    hasFocus.mockReturnValue(false);
+    document.getElementById('app')!.innerHTML = await session.enterExamMode(onDone);
+    await settle();
+
+    const clear = fresh.pendingOne('clear_violations');
+    expect(fresh.emit('end-exam-requested', null)).toBe(1);
+    await settle();
+    expect(onDone).toHaveBeenCalledTimes(1);
+    fresh.calls.length = 0;
+    clear.resolve(null);
+    await vi.advanceTimersByTimeAsync(5_000);
+
+    expect(monitor.running).toBe(false);
+    expect(commandsOf(fresh)).toEqual([]);
+    expect(fresh.listeners()).toEqual([]);
+    expect(keydown({ key: 'Escape' }).swallowed).toBe(false);
+    fresh.uninstall();
+  });
+
+  it('goes no further when the end request arrives before its listen is confirmed', async () => {
+    const ipc = window.__ORLIX_IPC__;
+    const invoke = ipc.invoke.bind(ipc);
+    vi.spyOn(ipc, 'invoke').mockImplementation((cmd, args, options) => {
+      const request = args as { event?: string; handler?: number } | undefined;
+      if (cmd === 'plugin:event|listen' && request?.event === 'end-exam-requested') {
+        host.callbacks.get(Number(request.handler))?.callback({ event: request.event, id: 0, payload: null });
+      }
+      return invoke(cmd, args, options);
+    });
+    hasFocus.mockReturnValue(false);
+    await enter();
+    host.calls.length = 0;
+    await vi.advanceTimersByTimeAsync(5_000);
+
+    expect(onDone).toHaveBeenCalledTimes(1);
+    expect(monitor.running).toBe(false);
+    expect(commandsOf(host)).toEqual([]);
+    expect(host.listeners()).toEqual([]);
+    expect(keydown({ key: 'Escape' }).swallowed).toBe(false);
+  });
+
   it('takes the page guards away', async () => {
     hasFocus.mockReturnValue(false);
     await enter();

@@ -69,6 +69,7 @@ async function enterKiosk(): Promise<void> {
 
 /** Every step waits for the one before; only the end-request listen can stop the sequence. */
 export async function startExamSession(onDone: OnDone): Promise<void> {
+  examSession.ended = false;
   await enterKiosk();
   await attempt(disableBluetooth, 'Failed to disable Bluetooth:');
   await attempt(disableHypervisor, 'Failed to disable hypervisor:');
@@ -87,7 +88,13 @@ export async function startExamSession(onDone: OnDone): Promise<void> {
   await attempt(() => createExamWebview(EXAM_URL), 'Failed to create exam webview:');
 
   try {
-    examSession.unlistenEndRequest = await listen('end-exam-requested', () => void endExamSession(onDone));
+    const unlisten = await listen('end-exam-requested', () => void endExamSession(onDone));
+    // A request delivered before the listen was confirmed has already ended the session.
+    if (examSession.ended) {
+      unlisten().catch(() => {});
+      return;
+    }
+    examSession.unlistenEndRequest = unlisten;
   } catch (error) {
     // Without the listener the overlay's End Exam would do nothing; the
     // exam is not started on top of that.
@@ -96,6 +103,9 @@ export async function startExamSession(onDone: OnDone): Promise<void> {
   }
 
   await clearViolations().catch((error: unknown) => console.warn('[exam] clearViolations failed:', error));
+  // End Exam pressed while the store was being cleared: the monitor and the
+  // guards would otherwise outlive the session.
+  if (examSession.ended) return;
   startMonitor(monitorCallbacks(onDone));
   sendOverlayUpdate();
 
@@ -171,6 +181,7 @@ function removePageGuards(): void {
 
 /** Gives the machine back step by step; a failed step is logged and the next one runs. */
 export async function endExamSession(onDone: OnDone): Promise<void> {
+  examSession.ended = true;
   removePageGuards();
 
   try {

@@ -11,6 +11,8 @@ export interface ExamSessionState {
   unlistenEndRequest: UnlistenFn | null;
   /** When the last blur that got past the debounce happened (ms since the epoch); 0 lets the next one through. */
   lastBlurAt: number;
+  /** Set when the end sequence begins: a start sequence still under way then puts nothing more in place. */
+  ended: boolean;
 }
 
 export const examSession: ExamSessionState = {
@@ -21,4 +23,5 @@ export const examSession: ExamSessionState = {
   contextMenuHandler: null,
   unlistenEndRequest: null,
   lastBlurAt: 0,
+  ended: false,
 };
