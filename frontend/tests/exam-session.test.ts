@@ -509,6 +509,19 @@ describe('focus', () => {
     const blur = () => window.dispatchEvent(new FocusEvent('blur'));
     const frontmostChecks = () => host.calls.filter((c) => c.cmd === 'check_is_frontmost').length;
 
+    it('takes nothing back when the session ends while the blur is being tested', async () => {
+      host.respond('check_is_frontmost', false);
+      await enter();
+      await vi.advanceTimersByTimeAsync(1_500);
+      blur();
+      await session.endExamSession(onDone);
+      host.calls.length = 0;
+      await vi.advanceTimersByTimeAsync(1_000);
+      await settle();
+      expect(commandsOf(host)).toEqual(['check_is_frontmost']);
+      expect(warnings()).toEqual([]);
+    });
+
     it('is ignored within 1,500 ms of the start, tested from then on, 200 ms after the blur', async () => {
       host.respond('check_is_frontmost', false);
       await enter();

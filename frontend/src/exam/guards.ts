@@ -63,6 +63,8 @@ async function testFocusAfterBlur(): Promise<void> {
     await new Promise((settle) => setTimeout(settle, BLUR_FRONTMOST_DELAY_MS));
     // Focus that moved into the overlay or the exam site keeps our window in front.
     if (await checkIsFrontmost()) return;
+    // A blur just before the end sequence must not pull the released window back to the front.
+    if (examSession.ended) return;
     const at = Date.now();
     console.warn('[exam] window lost focus — strike recorded');
     await reportViolation({
