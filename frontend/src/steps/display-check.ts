@@ -4,16 +4,13 @@
 import { checkExternalDisplays, checkUnauthorizedUsb } from '../bridge';
 import { escapeHtml } from '../escape';
 import type { StepCallback } from '../steps';
+import { spinnerRow } from './spinner-row';
 
 // Bumped on every entry to the step, not by Re-check: a run started in an
 // earlier visit drops its answers instead of drawing into the new card.
 let displayCheckGeneration = 0;
 
-const CHECKING =
-  '<div style="display:flex;align-items:center;justify-content:center;padding:2rem">' +
-  '<div class="spinner"></div>' +
-  '<span style="margin-left:0.75rem;font-size:0.875rem;color:var(--foreground-muted)">Checking devices...</span>' +
-  '</div>';
+const CHECKING = spinnerRow('Checking devices...');
 
 const plural = (count: number) => (count > 1 ? 's' : '');
 

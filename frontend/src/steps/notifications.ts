@@ -4,6 +4,7 @@
 // switches them back on.
 import { disableNotifications, openPrivacySettings } from '../bridge';
 import type { StepCallback } from '../steps';
+import { spinnerRow } from './spinner-row';
 
 /** Chosen once, when the page script loads. */
 export const IS_WINDOWS = navigator.userAgent.includes('Windows');
@@ -15,11 +16,7 @@ let notificationsVisit = 0;
 const MUTED_LINE = 'font-size:0.8125rem;color:var(--foreground-muted)';
 const muted = (html: string) => `<span style="${MUTED_LINE}">${html}</span>`;
 
-const ENABLING =
-  '<div style="display:flex;align-items:center;justify-content:center;padding:2rem">' +
-  '<div class="spinner"></div>' +
-  '<span style="margin-left:0.75rem;font-size:0.875rem;color:var(--foreground-muted)">Enabling Do Not Disturb...</span>' +
-  '</div>';
+const ENABLING = spinnerRow('Enabling Do Not Disturb...');
 
 const SILENCED =
   '<div class="display-ok"><span class="icon">✓</span><div>' +
