@@ -14,4 +14,11 @@ void QtExecutors::run_task(std::function<void()> work) { tasks_.start(std::move(
 
 void QtExecutors::run_blocking(std::function<void()> work) { blocking_.start(std::move(work)); }
 
+void QtExecutors::drain(const std::function<void()>& serve_ui) {
+    // A task may hand work on to the blocking pool, so both are idle only when
+    // one pass finds them so without serving the UI (and new commands) between.
+    constexpr int kSliceMs = 10;
+    while (!(tasks_.waitForDone(kSliceMs) && blocking_.waitForDone(kSliceMs))) serve_ui();
+}
+
 }  // namespace orlix

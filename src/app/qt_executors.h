@@ -16,6 +16,9 @@ public:
     QtExecutors();
     void run_task(std::function<void()> work) override;
     void run_blocking(std::function<void()> work) override;
+    // Returns when neither pool has work left, calling `serve_ui` between
+    // waits: a job may be waiting for the UI thread, which is the caller.
+    void drain(const std::function<void()>& serve_ui);
 
 private:
     QThreadPool tasks_;

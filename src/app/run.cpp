@@ -96,7 +96,12 @@ int run(int argc, char** argv) {
     QTimer::singleShot(0, &host, [&host] {
         if (auto status = setup_hook(host); !status) fatal("Failed to setup app: " + status.error());
     });
-    return application.exec();
+    const int exit_code = application.exec();
+    // Commands still running reach the host, the dispatcher and the context,
+    // and may be waiting for the UI thread: they finish, served, before any
+    // of those goes.
+    executors.drain([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    return exit_code;
 }
 
 }  // namespace orlix
