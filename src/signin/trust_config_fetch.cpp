@@ -59,9 +59,26 @@ Outcome attempt(const std::string& url, const SignInServices& services) {
     return Outcome::Success;
 }
 
+void run_attempts(const std::string& url, const SignInServices& services);
+
 }  // namespace
 
 void trust_config_fetch(const std::string& url, const SignInServices& services) {
+    // The fetch ends, whatever happens inside it: a service scan waits for
+    // that, and an exception must not end the process from this thread.
+    try {
+        run_attempts(url, services);
+    } catch (const std::exception& failure) {
+        services.log(std::string("[Orlix] trust-config: fetch failed: ") + failure.what() + "; using bundled");
+    } catch (...) {
+        services.log("[Orlix] trust-config: fetch failed; using bundled");
+    }
+    services.trust_config_state->write(kFetchEnded);
+}
+
+namespace {
+
+void run_attempts(const std::string& url, const SignInServices& services) {
     for (int n = 1; n <= kTrustConfigAttempts; ++n) {
         const Outcome outcome = attempt(url, services);
         if (outcome != Outcome::Transient) break;
@@ -75,7 +92,8 @@ void trust_config_fetch(const std::string& url, const SignInServices& services) 
                      std::to_string(kTrustConfigAttempts) + "); retrying in " + std::to_string(wait.count()) + "s");
         services.sleep(wait);
     }
-    services.trust_config_state->write(kFetchEnded);
 }
+
+}  // namespace
 
 }  // namespace orlix

@@ -170,6 +170,30 @@ TEST(TrustConfigFetch, DecodesTheBodyByItsByteOrderMarkOverTheHeader) {
 
 // The service scan waits while a fetch is under way: the approval writes 1,
 // the end of the fetch writes 2 and wakes it.
+TEST(TrustConfigFetch, AFailureInsideTheFetchStillEndsIt) {
+    SignInWorld world;
+    world.token.set("tok");
+    world.state.write(1);
+    world.answers = {answer(200, {{"Content-Type", "application/json"}}, kGoodBody)};
+    auto services = world.services();
+    services.apply_trust_config = [](TrustConfig) { throw std::runtime_error("out of memory"); };
+
+    trust_config_fetch(kTrust, services);
+
+    EXPECT_EQ(world.state.read(), 2);
+    EXPECT_EQ(world.log.back(), "[Orlix] trust-config: fetch failed: out of memory; using bundled");
+}
+
+TEST(TrustConfigState, AFetchThatCannotStartIsNotLeftUnderWay) {
+    SignInWorld world;
+    world.answers = {answer(200, {{"Set-Cookie", "jwt=abc"}})};
+    auto services = world.services();
+    services.spawn_detached = [](std::function<void()>) { throw std::runtime_error("Resource temporarily unavailable"); };
+    ASSERT_TRUE(*poll_device_auth("https://api.example.test/a", kTrust, services));
+    EXPECT_EQ(world.state.read(), 2);
+    EXPECT_EQ(world.log.back(), "[Orlix] trust-config: could not start the fetch: Resource temporarily unavailable");
+}
+
 TEST(TrustConfigState, AnApprovalWritesOneAndTheEndOfTheFetchWakesTheWaiterWithTwo) {
     SignInWorld world;
     world.answers = {answer(200, {{"Set-Cookie", "jwt=abc"}}), answer(200, {}, R"({"version":4})")};
