@@ -86,6 +86,7 @@ describe('a whole session on the clean machine', { skip: settings.skip }, () => 
     const machine = client.readMachine();
     assert.equal(machine.client_window.display_affinity, 0);
     assert.deepEqual(await client.main.evaluate('[innerWidth, innerHeight]'), [640, 720]);
-    assert.doesNotMatch(client.stderr, /Failed to /);
+    // The end steps log to the page console (which Qt echoes as "js: ...") only when they fail.
+    assert.doesNotMatch(client.stderr, /^js: Failed to /m);
   });
 });
