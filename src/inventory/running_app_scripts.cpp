@@ -5,12 +5,6 @@
 namespace orlix {
 namespace {
 
-std::string with_path_list(std::string_view script, const std::vector<std::string>& paths) {
-    std::string text(script);
-    text.replace(text.find("{}"), 2, powershell_path_list(paths));
-    return text;
-}
-
 constexpr std::string_view kSignatureBatchScript =
     "$msRoots = @(\n"
     "  'CDD4EEAE6000AC7F40C3802C171E30148030C072', # Microsoft Root Certificate Authority\n"
@@ -70,11 +64,17 @@ const std::string_view kWindowedProcessScript =
     "}";
 
 std::string signature_batch_script(const std::vector<std::string>& paths) {
-    return with_path_list(kSignatureBatchScript, paths);
+    return fill_placeholder(kSignatureBatchScript, powershell_path_list(paths));
 }
 
 std::string version_name_batch_script(const std::vector<std::string>& paths) {
-    return with_path_list(kVersionNameBatchScript, paths);
+    return fill_placeholder(kVersionNameBatchScript, powershell_path_list(paths));
+}
+
+std::string fill_placeholder(std::string_view script, const std::string& data) {
+    std::string text(script);
+    text.replace(text.find("{}"), 2, data);
+    return text;
 }
 
 std::string powershell_path_list(const std::vector<std::string>& paths) {

@@ -26,4 +26,7 @@ std::string version_name_batch_script(const std::vector<std::string>& paths);
 // The paths as single-quoted PowerShell strings joined by ",".
 std::string powershell_path_list(const std::vector<std::string>& paths);
 
+// The script with its one "{}" replaced by `data` (already quoted).
+std::string fill_placeholder(std::string_view script, const std::string& data);
+
 }  // namespace orlix

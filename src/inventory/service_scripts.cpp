@@ -41,12 +41,6 @@ constexpr std::string_view kSignerScript =
     "  \"$p`t$valid`t$org\"\n"
     "}";
 
-std::string filled(std::string_view script, const std::string& data) {
-    std::string text(script);
-    text.replace(text.find("{}"), 2, data);
-    return text;
-}
-
 }  // namespace
 
 std::string service_script(const std::vector<std::string>& unsigned_allowed) {
@@ -55,11 +49,11 @@ std::string service_script(const std::vector<std::string>& unsigned_allowed) {
         if (!list.empty()) list.push_back(',');
         list.append(name);
     }
-    return filled(kServiceScript, list);
+    return fill_placeholder(kServiceScript, list);
 }
 
 std::string signer_script(const std::vector<std::string>& paths) {
-    return filled(kSignerScript, powershell_path_list(paths));
+    return fill_placeholder(kSignerScript, powershell_path_list(paths));
 }
 
 }  // namespace orlix
