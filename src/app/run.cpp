@@ -16,6 +16,7 @@
 #include "deep_link.h"
 #include "host.h"
 #include "kiosk_window_qt.h"
+#include "launch_options.h"
 #include "qt_executors.h"
 #include "session_wiring.h"
 #include "setup_hook.h"
@@ -23,33 +24,6 @@
 
 namespace orlix {
 namespace {
-
-// Release builds take no debugging port and no Chromium switches from outside:
-// either would let another program drive or weaken the exam pages.
-std::vector<char*> sanitized_arguments(int argc, char** argv) {
-    std::vector<char*> kept;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-#ifndef ORLIX_TEST_BUILD
-        if (arg == "--webEngineArgs") break;  // everything after it goes to Chromium
-        if (arg.starts_with("--remote-debugging") || arg.starts_with("--remote-allow-origins")) continue;
-#endif
-        kept.push_back(argv[i]);
-    }
-    kept.push_back(nullptr);
-    return kept;
-}
-
-void sanitize_environment() {
-#ifndef ORLIX_TEST_BUILD
-    ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // The one switch a release build takes: software rendering, for displays
-    // without GPU support such as a virtual frame buffer.
-    if (const char* software = std::getenv("ORLIX_DISABLE_GPU"); software && std::string(software) == "1")
-        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-#endif
-}
 
 QIcon default_window_icon() {
     auto pixels = default_window_icon_rgba();
@@ -66,7 +40,7 @@ QIcon default_window_icon() {
 }  // namespace
 
 int run(int argc, char** argv) {
-    sanitize_environment();
+    prepare_launch_environment(kThisBuild);
     register_app_scheme();
 
     QtExecutors executors;
@@ -78,7 +52,7 @@ int run(int argc, char** argv) {
 
     QStringList original_arguments;
     for (int i = 0; i < argc; ++i) original_arguments << QString::fromLocal8Bit(argv[i]);
-    auto qt_arguments = sanitized_arguments(argc, argv);
+    auto qt_arguments = launch_arguments(kThisBuild, argc, argv);
     int qt_argc = static_cast<int>(qt_arguments.size()) - 1;
     QApplication application(qt_argc, qt_arguments.data());
     QApplication::setApplicationName(QString::fromUtf8(kProductName.data(), kProductName.size()));
