@@ -78,6 +78,8 @@ async function renderStep() {
 }
 
 const listedNames = () => Array.from(app().querySelectorAll('.app-item-name'), (e) => e.textContent);
+const allClear = () => $('app-list-container')!.querySelector('.display-ok');
+const uncheckedBoxes = () => Array.from($('app-list-container')!.querySelectorAll('.display-unknown'), (e) => e.textContent);
 const shownBanners = () => BANNER_IDS.filter((id) => $(id)!.style.display !== 'none');
 const bannerText = (id: string) => $(id)!.lastElementChild!.textContent;
 
@@ -94,6 +96,9 @@ beforeEach(() => {
     remoteSessionCount: 0,
     remoteTools: [],
     hostVmRunning: false,
+    appsListed: false,
+    listError: null,
+    uncheckedProbes: [],
   });
 });
 
@@ -147,16 +152,51 @@ describe('check run', () => {
     expect(app().querySelector('.step-label')!.textContent).toBe('Step 1 of 4');
   });
 
-  it('stays on the loading card when listing the running apps fails', async () => {
+  it('shows a failed listing of the running apps with Refresh, and keeps Continue closed until a Refresh lists them', async () => {
     answerWith();
-    host.failWith('list_running_apps', 'window listing failed');
-    await expect(renderAppCheck(onNext, onBack)).rejects.toBe('window listing failed');
+    host.failWith('list_running_apps', 'windowed-process scan timed out');
+    const shown = showStep('app-check');
+    await shown;
+    expect(app().querySelector('.loading-card')).toBeNull();
+    expect(uncheckedBoxes()).toEqual([
+      '?Could not check the running apps.windowed-process scan timed outClick Refresh to try again.',
+    ]);
+    expect(allClear()).toBeNull();
+    expect(button('btn-app-next').disabled).toBe(true);
+
+    await vi.advanceTimersByTimeAsync(0);
+    answerWith();
+    button('btn-refresh-apps').click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(uncheckedBoxes()).toEqual([]);
+    expect(allClear()).not.toBeNull();
+    expect(button('btn-app-next').disabled).toBe(false);
   });
 
-  it('still takes the virtual-machine answer that arrives after a failed run', async () => {
+  it('shows the error of a failed listing as text', async () => {
+    answerWith();
+    host.failWith('list_running_apps', '<img src=x onerror=alert(1)>');
+    await renderStep();
+    expect(app().querySelector('img')).toBeNull();
+    expect(uncheckedBoxes()[0]).toContain('<img src=x onerror=alert(1)>');
+  });
+
+  it('on a new visit whose listing fails, shows nothing of an earlier visit\'s list and keeps Continue closed', async () => {
+    answerWith();
+    await renderStep();
+    expect(button('btn-app-next').disabled).toBe(false);
+
+    host.failWith('list_running_apps', 'windowed-process scan timed out');
+    await renderStep();
+    expect(listedNames()).toEqual([]);
+    expect(allClear()).toBeNull();
+    expect(button('btn-app-next').disabled).toBe(true);
+  });
+
+  it('still takes the virtual-machine answer that arrives after a failed listing', async () => {
     const rendered = renderAppCheck(onNext, onBack);
     host.pendingOne('list_running_apps').reject('boom');
-    await expect(rendered).rejects.toBe('boom');
+    await rendered;
     expect(appCheckState.vmDetected).toBe(false);
     host.pendingOne('check_is_vm').resolve(true);
     await vi.advanceTimersByTimeAsync(0);
@@ -164,14 +204,14 @@ describe('check run', () => {
   });
 
   it.each([
-    ['check_background_apps'],
-    ['check_blocked_services'],
-    ['check_is_vm'],
-    ['check_screen_readers'],
-    ['check_remote_sessions'],
-    ['check_remote_tools'],
-    ['check_hypervisor_vms'],
-  ])('counts a failed %s as nothing found, silently', async (cmd) => {
+    ['check_background_apps', 'background apps'],
+    ['check_blocked_services', 'services'],
+    ['check_is_vm', 'a virtual machine'],
+    ['check_screen_readers', 'screen readers'],
+    ['check_remote_sessions', 'remote sessions'],
+    ['check_remote_tools', 'remote-control software'],
+    ['check_hypervisor_vms', 'virtual machines running on this computer'],
+  ])('counts a failed %s as nothing found, without a log, and names it as not checked', async (cmd, label) => {
     const logged = [vi.spyOn(console, 'error'), vi.spyOn(console, 'warn'), vi.spyOn(console, 'log')];
     answerWith({
       background: [background('Steam')],
@@ -198,7 +238,19 @@ describe('check run', () => {
       (name) => !(cmd === 'check_background_apps' && name === 'Steam') && !(cmd === 'check_blocked_services' && name === 'Remote Registry'),
     );
     expect(listedNames()).toEqual(expectedNames);
+    expect(uncheckedBoxes()).toEqual([`?Could not check for ${label}. Click Refresh to try again.`]);
     for (const spy of logged) expect(spy).not.toHaveBeenCalled();
+  });
+
+  it('shows probes that could not run in place of the all-clear box, without closing Continue', async () => {
+    answerWith();
+    host.failWith('check_blocked_services', 'task 7 panicked');
+    host.failWith('check_screen_readers', 'task 8 panicked');
+    await renderStep();
+    expect(allClear()).toBeNull();
+    expect(uncheckedBoxes()).toEqual(['?Could not check for services, screen readers. Click Refresh to try again.']);
+    expect(shownBanners()).toEqual([]);
+    expect(button('btn-app-next').disabled).toBe(false);
   });
 });
 
@@ -410,19 +462,31 @@ describe('Refresh', () => {
     expect(refresh.textContent).toBe('Refresh');
   });
 
-  it('keeps list and banners when listing fails, puts the buttons back and passes the error on', async () => {
+  it('keeps list and banners when listing fails, shows the failure and puts the buttons back', async () => {
     answerWith({ running: [running('Zoom')] });
     await renderStep();
-    const refreshAppCheck = createRefreshHandler();
     host.failWith('list_running_apps', 'window listing failed');
     host.respond('check_is_vm', true);
 
-    await expect(refreshAppCheck()).rejects.toBe('window listing failed');
+    button('btn-refresh-apps').click();
+    await vi.advanceTimersByTimeAsync(0);
     expect(listedNames()).toEqual(['Zoom']);
+    expect(uncheckedBoxes()).toEqual(['?Could not check the running apps.window listing failedClick Refresh to try again.']);
     expect(shownBanners()).toEqual([]);
     expect(button('btn-app-next').disabled).toBe(true);
     expect(button('btn-refresh-apps').disabled).toBe(false);
     expect(button('btn-refresh-apps').textContent).toBe('✓ Refreshed');
+  });
+
+  it('after a clean run, a failed listing shows instead of the all-clear box and leaves Continue as it was', async () => {
+    answerWith();
+    await renderStep();
+    host.failWith('list_running_apps', 'window listing failed');
+    button('btn-refresh-apps').click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(allClear()).toBeNull();
+    expect(uncheckedBoxes()).toHaveLength(1);
+    expect(button('btn-app-next').disabled).toBe(false);
   });
 
   it('finishes in the background after Back and only updates the findings', async () => {

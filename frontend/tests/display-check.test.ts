@@ -26,6 +26,8 @@ function answerPending(displays: number, devices: string[]) {
 
 const NO_DISPLAYS: [string, string] = ['display-ok', '✓No external displays detected.'];
 const NO_DEVICES: [string, string] = ['display-ok', '✓No unauthorized USB devices detected.'];
+const DISPLAYS_UNCHECKED: [string, string] = ['display-unknown', '?Could not check for external displays. Click "Re-check" to try again.'];
+const DEVICES_UNCHECKED: [string, string] = ['display-unknown', '?Could not check for USB devices. Click "Re-check" to try again.'];
 const disconnect = 'Please disconnect all USB devices and click "Re-check".';
 
 beforeEach(() => {
@@ -98,18 +100,43 @@ describe('result', () => {
     expect(box.innerHTML).toContain('&lt;img src=x onerror=alert(1)&gt;<br>A &amp; B<br>');
   });
 
-  it('counts both failures as nothing found, warns twice and lets the candidate on', async () => {
+  it('shows a check that could not run as unchecked, warns, and still lets the candidate on', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     await renderStep();
     host.pendingOne('check_external_displays').reject('no display config');
     host.pendingOne('check_unauthorized_usb').reject('task failed');
     await vi.advanceTimersByTimeAsync(0);
-    expect(boxes()).toEqual([NO_DISPLAYS, NO_DEVICES]);
+    expect(boxes()).toEqual([DISPLAYS_UNCHECKED, DEVICES_UNCHECKED]);
     expect(button('btn-display-next').disabled).toBe(false);
+    expect(recheckShown()).toBe(true);
     expect(warn.mock.calls).toEqual([
       ['[display-check] display check failed:', 'no display config'],
       ['[display-check] USB check failed:', 'task failed'],
     ]);
+  });
+
+  it.each<[string, number | string, string[] | string, [string, string][], boolean]>([
+    ['the display check fails, no device', 'no display config', [], [DISPLAYS_UNCHECKED, NO_DEVICES], false],
+    [
+      'the USB check fails, a display is connected',
+      1,
+      'usb scan timed out',
+      [['display-warning', '⚠️1 external display detected.Please disconnect all external monitors.'], DEVICES_UNCHECKED],
+      true,
+    ],
+  ])('with one check failing (%s), shows the other one as it is', async (_case, displays, devices, expected, blocked) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await renderStep();
+    const displayCall = host.pendingOne('check_external_displays');
+    const usbCall = host.pendingOne('check_unauthorized_usb');
+    if (typeof displays === 'string') displayCall.reject(displays);
+    else displayCall.resolve(displays);
+    if (typeof devices === 'string') usbCall.reject(devices);
+    else usbCall.resolve(devices);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(boxes()).toEqual(expected);
+    expect(button('btn-display-next').disabled).toBe(blocked);
+    expect(recheckShown()).toBe(true);
   });
 
   it('logs the devices it found', async () => {
@@ -170,6 +197,21 @@ describe('visits and re-checks', () => {
 
     button('btn-display-next').click();
     expect(onNext).toHaveBeenCalledTimes(1);
+  });
+
+  it('Re-check after a check that could not run gives the real answer', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await renderStep();
+    host.pendingOne('check_external_displays').reject('no display config');
+    host.pendingOne('check_unauthorized_usb').resolve([]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(recheckShown()).toBe(true);
+
+    button('btn-recheck-display').click();
+    answerPending(0, []);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(boxes()).toEqual([NO_DISPLAYS, NO_DEVICES]);
+    expect(recheckShown()).toBe(false);
   });
 
   it('with two re-checks under way, the run that ends last decides', async () => {

@@ -248,6 +248,33 @@ describe('stopping', () => {
     fresh.uninstall();
   });
 
+  it('and starting again during a cycle: that cycle submits its findings, and only the new run goes on', async () => {
+    let answerDisplays!: (count: number) => void;
+    host.respond('check_external_displays', () => new Promise((resolve) => (answerDisplays = resolve)));
+    const earlier = { onViolation: vi.fn(), onStrikeout: vi.fn() };
+    startMonitor(earlier);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(cyclesStarted()).toBe(1);
+
+    host.respond('check_external_displays', 0);
+    startMonitor(callbacks);
+    answerDisplays(1);
+    await vi.advanceTimersByTimeAsync(0);
+    // The earlier cycle still submits what it found, with its own callbacks...
+    expect(earlier.onViolation).toHaveBeenCalledTimes(1);
+
+    // ...but schedules nothing: only the new run's cycles follow, 3 s and then 10 s apart.
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(cyclesStarted()).toBe(2);
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(cyclesStarted()).toBe(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(cyclesStarted()).toBe(3);
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(cyclesStarted()).toBe(6);
+    expect(earlier.onViolation).toHaveBeenCalledTimes(1);
+  });
+
   it('removes the device-change listener and the pending cycle', async () => {
     startMonitor(callbacks);
     await vi.advanceTimersByTimeAsync(0);

@@ -98,7 +98,8 @@ describe('Windows form', () => {
     expect(error).toHaveBeenCalledTimes(1);
   });
 
-  it('calls "disable_notifications" again on every entry, and an old answer leaves the new card alone', async () => {
+  it('calls "disable_notifications" again on every entry, and an old answer leaves the new card alone but is logged', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     await renderStep(true);
     const first = host.pendingOne('disable_notifications');
     await renderStep(true);
@@ -107,6 +108,7 @@ describe('Windows form', () => {
     first.reject('late failure');
     await vi.advanceTimersByTimeAsync(0);
     expect(status().textContent).toBe('Enabling Do Not Disturb...');
+    expect(error.mock.calls).toEqual([['Failed to enable DND on Windows:', 'late failure']]);
 
     host.pendingOne('disable_notifications').resolve(null);
     await vi.advanceTimersByTimeAsync(0);

@@ -191,6 +191,21 @@ describe('sign-in card', () => {
     expect((polls().at(-1)!.args as { url: string }).url).toBe(ACTIVATION_URL_PREFIX + codeText());
   });
 
+  it.each([
+    ['a server certificate that has expired', 'invalid peer certificate: certificate has expired'],
+    ['an upper-case answer', 'Expired'],
+    ['a longer word', 'expired code'],
+  ])('keeps the code on a failure that is not exactly "expired": %s', async (_case, error) => {
+    await renderAndStart();
+    await vi.advanceTimersByTimeAsync(20_000);
+    const old = codeText();
+    host.failWith('poll_device_auth', error);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(qrRequests).toHaveLength(0);
+    expect(codeText()).toBe(old);
+    expect(timerText()).toBe('0:37');
+  });
+
   it('ignores every answer that arrives after the device was approved', async () => {
     await renderAndStart();
     await vi.advanceTimersByTimeAsync(3_000);

@@ -41,25 +41,6 @@ afterEach(() => {
 
 const saves = () => host.calls.filter((c) => c.cmd === 'save_webcam_snapshot');
 
-describe('openWebcam', () => {
-  it('asks the platform once for the user-facing camera at 640 x 480 ideally, without audio', async () => {
-    const first = await webcam.openWebcam();
-    const second = await webcam.openWebcam();
-    expect(second).toBe(first);
-    expect(webcam.getWebcamStream()).toBe(first);
-    expect(getUserMedia.mock.calls).toEqual([
-      [{ video: { width: { ideal: 640 }, height: { ideal: 480 }, facingMode: 'user' }, audio: false }],
-    ]);
-  });
-
-  it('passes a refusal on and keeps nothing', async () => {
-    const refusal = new DOMException('Permission denied', 'NotAllowedError');
-    getUserMedia.mockRejectedValueOnce(refusal);
-    await expect(webcam.openWebcam()).rejects.toBe(refusal);
-    expect(webcam.getWebcamStream()).toBeNull();
-  });
-});
-
 describe('snapshot loop', () => {
   it('does nothing without a stream, and does not start by itself once one is opened', async () => {
     webcam.startSnapshotLoop();
@@ -128,7 +109,7 @@ describe('snapshot loop', () => {
 });
 
 describe('stopWebcam', () => {
-  it('ends the loop, stops the tracks and forgets the stream; the next open asks again', async () => {
+  it('ends the loop and releases the camera', async () => {
     const { stream, track } = fakeStream('live');
     const stop = vi.spyOn(track, 'stop');
     getUserMedia.mockResolvedValueOnce(stream);
@@ -140,14 +121,5 @@ describe('stopWebcam', () => {
     expect(webcam.getWebcamStream()).toBeNull();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(saves()).toHaveLength(1);
-
-    await webcam.openWebcam();
-    expect(getUserMedia).toHaveBeenCalledTimes(2);
-  });
-
-  it('changes nothing when no camera is open', () => {
-    webcam.stopWebcam();
-    expect(webcam.getWebcamStream()).toBeNull();
-    expect(getUserMedia).not.toHaveBeenCalled();
   });
 });

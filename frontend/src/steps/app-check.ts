@@ -25,6 +25,12 @@ export interface AppCheckState {
   remoteSessionCount: number;
   remoteTools: string[];
   hostVmRunning: boolean;
+  /** The running apps have been listed in the visit now on screen. */
+  appsListed: boolean;
+  /** Why the latest run could not list the running apps; null when it could. */
+  listError: string | null;
+  /** What the latest completed run could not check, as shown to the candidate. */
+  uncheckedProbes: string[];
 }
 
 /** One per page: survives leaving the step, overwritten by every run. */
@@ -35,6 +41,9 @@ export const appCheckState: AppCheckState = {
   remoteSessionCount: 0,
   remoteTools: [],
   hostVmRunning: false,
+  appsListed: false,
+  listError: null,
+  uncheckedProbes: [],
 };
 
 // Bumped on every entry to the step. A run started in an earlier visit (a
@@ -42,17 +51,39 @@ export const appCheckState: AppCheckState = {
 // when it ends, so it cannot overwrite the new visit's findings or screen.
 let appCheckVisit = 0;
 
-/** A probe's failure counts as nothing found: it never blocks and never shows a banner. */
-function orDefault<T>(call: Promise<T>, fallback: T): Promise<T> {
-  return call.catch(() => fallback);
+/**
+ * A probe's failure counts as nothing found: it never blocks and never shows
+ * a banner. It is noted in `unchecked` under `label`, so that the step does
+ * not present it as passed.
+ */
+function orDefault<T>(call: Promise<T>, fallback: T, label?: string, unchecked?: string[]): Promise<T> {
+  return call.catch(() => {
+    if (label !== undefined) unchecked?.push(label);
+    return fallback;
+  });
 }
 
-/** The three lists merged by display name: running apps first, then background programs, then services. */
-export async function loadAppList(): Promise<AppEntry[]> {
+/** Labels of the guarded probes, in the order of the run. */
+const PROBE_LABELS = {
+  background: 'background apps',
+  services: 'services',
+  vm: 'a virtual machine',
+  readers: 'screen readers',
+  sessions: 'remote sessions',
+  tools: 'remote-control software',
+  hostVm: 'virtual machines running on this computer',
+} as const;
+
+/**
+ * The three lists merged by display name: running apps first, then
+ * background programs, then services. A failed background or service scan
+ * is noted in `unchecked`.
+ */
+export async function loadAppList(unchecked: string[] = []): Promise<AppEntry[]> {
   const [running, background, services] = await Promise.all([
     listRunningApps(),
-    orDefault(checkBackgroundApps(), [] as AppEntry[]),
-    orDefault(checkBlockedServices(), [] as AppEntry[]),
+    orDefault(checkBackgroundApps(), [] as AppEntry[], PROBE_LABELS.background, unchecked),
+    orDefault(checkBlockedServices(), [] as AppEntry[], PROBE_LABELS.services, unchecked),
   ]);
   const merged = [...running];
   const seen = new Set(running.map((entry) => entry.display_name));
@@ -64,37 +95,60 @@ export async function loadAppList(): Promise<AppEntry[]> {
   return merged;
 }
 
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 /**
  * One check run: all eight commands go out before any answer is awaited.
- * Rejects with the error of "list_running_apps"; answers false when a newer
- * visit has started meanwhile and the findings were dropped.
+ * When "list_running_apps" fails, the run ends at once with its error noted
+ * in `listError` and the other findings left as they were. Answers false when
+ * a newer visit has started meanwhile and the findings were dropped.
  */
 export async function runAppChecks(visit = appCheckVisit): Promise<boolean> {
   const current = () => visit === appCheckVisit;
-  const list = loadAppList();
-  const vm = orDefault(checkIsVm(), false).then((detected) => {
+  const unchecked: string[] = [];
+  const list = loadAppList(unchecked);
+  const vm = orDefault(checkIsVm(), false, PROBE_LABELS.vm, unchecked).then((detected) => {
     if (current()) appCheckState.vmDetected = detected;
   });
-  const readers = orDefault(checkScreenReaders(), [] as string[]);
-  const sessions = orDefault(checkRemoteSessions(), 0);
-  const tools = orDefault(checkRemoteTools(), [] as string[]);
-  const hostVm = orDefault(checkHypervisorVms(), false);
+  const readers = orDefault(checkScreenReaders(), [] as string[], PROBE_LABELS.readers, unchecked);
+  const sessions = orDefault(checkRemoteSessions(), 0, PROBE_LABELS.sessions, unchecked);
+  const tools = orDefault(checkRemoteTools(), [] as string[], PROBE_LABELS.tools, unchecked);
+  const hostVm = orDefault(checkHypervisorVms(), false, PROBE_LABELS.hostVm, unchecked);
 
-  const [appEntries, screenReaders, remoteSessionCount, remoteTools, hostVmRunning] = await Promise.all([
-    list,
-    readers,
-    sessions,
-    tools,
-    hostVm,
-    vm,
-  ]);
+  let answers;
+  try {
+    answers = await Promise.all([list, readers, sessions, tools, hostVm, vm]);
+  } catch (error) {
+    if (!current()) return false;
+    appCheckState.listError = errorText(error);
+    return true;
+  }
   if (!current()) return false;
-  Object.assign(appCheckState, { appEntries, screenReaders, remoteSessionCount, remoteTools, hostVmRunning });
+  const [appEntries, screenReaders, remoteSessionCount, remoteTools, hostVmRunning] = answers;
+  // Failures arrive in any order; they are shown in the order of the run.
+  const order: string[] = Object.values(PROBE_LABELS);
+  const uncheckedProbes = unchecked.sort((a, b) => order.indexOf(a) - order.indexOf(b));
+  Object.assign(appCheckState, {
+    appEntries,
+    screenReaders,
+    remoteSessionCount,
+    remoteTools,
+    hostVmRunning,
+    appsListed: true,
+    listError: null,
+    uncheckedProbes,
+  });
   return true;
 }
 
+/**
+ * The Continue rule. Until the running apps have been listed in this visit
+ * nothing has been checked, so Continue stays closed; a probe that could not
+ * run blocks nothing.
+ */
 export function isAppCheckBlocked(state: AppCheckState = appCheckState): boolean {
   return (
+    !state.appsListed ||
     state.appEntries.some((entry) => !entry.is_allowed) ||
     state.vmDetected ||
     state.screenReaders.length > 0 ||
@@ -121,16 +175,41 @@ const HINT =
   'or press <strong>Win + R</strong>, type <strong>services.msc</strong>, and stop any listed services.' +
   '</p>';
 
-/** The list area: the entries still to close with the hint, or the all-clear box. */
+const TRY_AGAIN = 'Click <strong>Refresh</strong> to try again.';
+
+function listFailedBox(error: string): string {
+  return (
+    '<div class="display-unknown"><span class="icon">?</span><div>' +
+    `<strong>Could not check the running apps.</strong><br>${escapeHtml(error)}<br>${TRY_AGAIN}` +
+    '</div></div>'
+  );
+}
+
+function uncheckedBox(labels: string[]): string {
+  return `<div class="display-unknown"><span class="icon">?</span><span>Could not check for ${labels.join(', ')}. ${TRY_AGAIN}</span></div>`;
+}
+
+/**
+ * The list area: the entries still to close with the hint, or the all-clear
+ * box. The all-clear box stands only for a run that checked everything;
+ * what could not be checked is shown as such, never as passed.
+ */
 export function renderAppList(state: AppCheckState = appCheckState): string {
-  const pending = state.appEntries.filter((entry) => !entry.is_allowed);
-  if (pending.length === 0) {
-    return (
-      '<div class="display-ok"><span class="icon">✓</span>' +
-      "<span>All non-essential apps have been closed. You're good to proceed.</span></div>"
-    );
+  const parts: string[] = [];
+  if (state.listError !== null) parts.push(listFailedBox(state.listError));
+  if (state.appsListed) {
+    const pending = state.appEntries.filter((entry) => !entry.is_allowed);
+    if (pending.length > 0) {
+      parts.push(`<div class="app-list">${pending.map(renderAppItem).join('')}</div>${HINT}`);
+    } else if (state.listError === null && state.uncheckedProbes.length === 0) {
+      parts.push(
+        '<div class="display-ok"><span class="icon">✓</span>' +
+          "<span>All non-essential apps have been closed. You're good to proceed.</span></div>",
+      );
+    }
+    if (state.uncheckedProbes.length > 0) parts.push(uncheckedBox(state.uncheckedProbes));
   }
-  return `<div class="app-list">${pending.map(renderAppItem).join('')}</div>${HINT}`;
+  return parts.join('');
 }
 
 interface Banner {
@@ -217,11 +296,7 @@ function renderStepMarkup(state: AppCheckState): string {
   );
 }
 
-/**
- * The Refresh handler of one rendered step. Its promise rejects with the
- * error of "list_running_apps"; as a click handler that error goes uncaught
- * to the console, after the buttons have been put back.
- */
+/** The Refresh handler of one rendered step. */
 export function createRefreshHandler(visit = appCheckVisit): () => Promise<void> {
   let revertTimer: ReturnType<typeof setTimeout> | undefined;
 
@@ -244,7 +319,8 @@ export function createRefreshHandler(visit = appCheckVisit): () => Promise<void>
       if (applied) {
         const container = document.getElementById('app-list-container');
         if (container) container.innerHTML = renderAppList();
-        applyBanners(appCheckState);
+        // A run that could not list the apps leaves the banners as they were.
+        if (appCheckState.listError === null) applyBanners(appCheckState);
       }
     } finally {
       // The elements of an overtaken visit are gone; the ids now name the new visit's.
@@ -266,6 +342,9 @@ export function createRefreshHandler(visit = appCheckVisit): () => Promise<void>
 
 export async function renderAppCheck(onNext: StepCallback, onBack: StepCallback): Promise<string> {
   const visit = ++appCheckVisit;
+  // Nothing of an earlier visit's list counts until this visit has listed the apps.
+  appCheckState.appsListed = false;
+  appCheckState.listError = null;
   await runAppChecks(visit);
   const refreshAppCheck = createRefreshHandler(visit);
   setTimeout(() => {

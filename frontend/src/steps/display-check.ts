@@ -14,7 +14,14 @@ const CHECKING = spinnerRow('Checking devices...');
 
 const plural = (count: number) => (count > 1 ? 's' : '');
 
-export function renderDisplayBox(displays: number): string {
+/** In place of the OK box when a check could not run: it passed nothing. */
+function uncheckedBox(what: string): string {
+  return `<div class="display-unknown"><span class="icon">?</span><span>Could not check for ${what}. Click "Re-check" to try again.</span></div>`;
+}
+
+/** `displays` is null when the check could not run. */
+export function renderDisplayBox(displays: number | null): string {
+  if (displays === null) return uncheckedBox('external displays');
   if (displays > 0) {
     return (
       '<div class="display-warning"><span class="icon">⚠️</span>' +
@@ -25,7 +32,9 @@ export function renderDisplayBox(displays: number): string {
   return '<div class="display-ok"><span class="icon">✓</span><span>No external displays detected.</span></div>';
 }
 
-export function renderDeviceBox(devices: string[]): string {
+/** `devices` is null when the check could not run. */
+export function renderDeviceBox(devices: string[] | null): string {
+  if (devices === null) return uncheckedBox('USB devices');
   if (devices.length > 0) {
     return (
       '<div class="display-warning"><span class="icon">⚠️</span>' +
@@ -47,17 +56,19 @@ export async function runDisplayCheck(): Promise<void> {
   const [displayAnswer, usbAnswer] = await Promise.allSettled([checkExternalDisplays(), checkUnauthorizedUsb()]);
   if (generation !== displayCheckGeneration) return;
 
-  // A failed check counts as nothing found; the candidate is not held back by it.
-  const displays = displayAnswer.status === 'fulfilled' ? Number(displayAnswer.value) || 0 : 0;
-  const devices = usbAnswer.status === 'fulfilled' ? usbAnswer.value.map(String) : [];
+  // A check that could not run finds nothing and does not hold the candidate
+  // back, but it is shown as unchecked, never as passed, with Re-check.
+  const displays = displayAnswer.status === 'fulfilled' ? Number(displayAnswer.value) || 0 : null;
+  const devices = usbAnswer.status === 'fulfilled' ? usbAnswer.value.map(String) : null;
   if (displayAnswer.status === 'rejected') console.warn('[display-check] display check failed:', displayAnswer.reason);
   if (usbAnswer.status === 'rejected') console.warn('[display-check] USB check failed:', usbAnswer.reason);
-  if (devices.length > 0) console.log('[display-check] detected USB devices:', devices);
+  if (devices && devices.length > 0) console.log('[display-check] detected USB devices:', devices);
 
-  const blocked = displays > 0 || devices.length > 0;
+  const blocked = (displays ?? 0) > 0 || (devices ?? []).length > 0;
+  const unchecked = displays === null || devices === null;
   if (result) result.innerHTML = renderDisplayBox(displays) + renderDeviceBox(devices);
   if (next) next.disabled = blocked;
-  if (recheck) recheck.style.display = blocked ? '' : 'none';
+  if (recheck) recheck.style.display = blocked || unchecked ? '' : 'none';
 }
 
 export function recheckDisplays(): void {

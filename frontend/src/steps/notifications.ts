@@ -89,17 +89,18 @@ function enableContinue(): void {
 /** Windows form: switch toasts off; Continue opens whatever the outcome. */
 export async function silenceNotifications(): Promise<void> {
   const visit = notificationsVisit;
-  let failure: { error: unknown } | undefined;
+  let failed = false;
   try {
     await disableNotifications();
   } catch (error) {
-    failure = { error };
+    failed = true;
+    // Logged even for a card that has been replaced: the switch stays on all the same.
+    console.error('Failed to enable DND on Windows:', error);
   }
   if (visit !== notificationsVisit) return;
-  if (!failure) {
+  if (!failed) {
     setStatus(SILENCED);
   } else {
-    console.error('Failed to enable DND on Windows:', failure.error);
     setStatus(SILENCE_FAILED);
     document.getElementById('btn-open-win-notif')?.addEventListener('click', () => {
       void openPrivacySettings('notifications').catch(() => undefined);

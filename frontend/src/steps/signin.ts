@@ -22,6 +22,11 @@ import type { StepCallback } from '../steps';
 
 const COPIED_LABEL_MS = 1_500;
 
+/** The native side's whole answer for a device code the platform has let lapse. */
+const EXPIRED = 'expired';
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 export function generateDeviceCode(): string {
   const bytes = new Uint8Array(DEVICE_CODE_LENGTH);
   crypto.getRandomValues(bytes);
@@ -140,7 +145,10 @@ export function renderSignIn(onNext: StepCallback): string {
       approved = await pollDeviceAuth(ACTIVATION_URL_PREFIX + code, TRUST_CONFIG_URL);
     } catch (error) {
       if (state.done) return;
-      if (String(error).includes('expired')) void regenerateCode();
+      // Only the platform's own answer renews the code: other failures may
+      // merely mention the word (an expired server certificate) and would
+      // otherwise replace the code on every poll.
+      if (errorText(error) === EXPIRED) void regenerateCode();
       return;
     }
     if (state.done || !approved) return;
