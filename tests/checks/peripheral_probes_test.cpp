@@ -1,5 +1,7 @@
 #include "checks/peripheral_probes.h"
 
+#include <algorithm>
+
 #include "checks/peripheral_scripts.h"
 #include "sim_machine_fixture.h"
 
@@ -172,9 +174,48 @@ TEST_F(PeripheralProbesTest, WithoutPowerShellEveryListIsEmptyAndTheMachineNoLap
     EXPECT_FALSE(laptop_.get(platform()));
 
     set_fault("powershell", nullptr);
-    EXPECT_FALSE(laptop_.get(platform()));  // computed once, for the life of the process
     EXPECT_EQ(check_virtual_camera(platform()), Names{"ManyCam Virtual Webcam"});
 }
+
+TEST_F(PeripheralProbesTest, AnAnswerOfTheChassisIsKeptForTheLifeOfTheFlag) {
+    EXPECT_TRUE(laptop_.get(platform()));
+    set_chassis({3});
+    EXPECT_TRUE(laptop_.get(platform()));
+    set_fault("powershell", "missing");
+    EXPECT_TRUE(laptop_.get(platform()));
+    EXPECT_EQ(powershell_scripts(), std::vector<std::string>{std::string(kChassisTypesScript)});
+}
+
+struct ChassisFault {
+    const char* what;
+    nlohmann::json fault;
+};
+
+void PrintTo(const ChassisFault& c, std::ostream* out) { *out << c.what; }
+
+class ChassisWithoutAnswer : public PeripheralProbesTest, public ::testing::WithParamInterface<ChassisFault> {};
+
+// The laptop's chassis probe gets no answer once; until one comes, it is
+// read as no laptop and asked again.
+TEST_P(ChassisWithoutAnswer, IsAskedAgainUntilItAnswers) {
+    add_device("USB\\VID_046D&PID_C31C\\5&2", "Keyboard", "Logitech K120");
+    set_fault("powershell", GetParam().fault);
+    EXPECT_FALSE(laptop_.get(platform(), std::chrono::milliseconds(500)));
+
+    set_fault("powershell", nullptr);
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"External Keyboard: Logitech K120"});
+    EXPECT_TRUE(laptop_.get(platform()));
+    const auto scripts = powershell_scripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), std::string(kChassisTypesScript)),
+              GetParam().fault == "missing" ? 1 : 2);  // a tool that cannot start leaves no call
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChassisWithoutAnswer,
+    ::testing::Values(ChassisFault{"killed at its deadline", {{"mode", "hang"}, {"match", "Win32_SystemEnclosure"}}},
+                      ChassisFault{"failed inside PowerShell",
+                                   {{"mode", "fail"}, {"match", "Win32_SystemEnclosure"}, {"stderr", "Invalid class"}}},
+                      ChassisFault{"PowerShell cannot start", "missing"}));
 
 }  // namespace
 }  // namespace orlix::checks
