@@ -46,7 +46,7 @@ std::optional<std::uint32_t> count_external_displays(platform::Platform& platfor
                                                      std::chrono::milliseconds chassis_deadline) {
     const auto paths = platform.displays().active_paths();
     if (!paths) return std::nullopt;
-    return external_display_count(*paths, is_laptop.get(platform, chassis_deadline));
+    return external_display_count(*paths, is_laptop.get_on_ui_thread(platform, chassis_deadline));
 }
 
 Result<std::uint32_t> check_external_displays(platform::Platform& platform, const MonitorListRequest& monitor_list,

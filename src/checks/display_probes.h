@@ -3,7 +3,8 @@
 // that are not built-in panels, on a desktop all active outputs but one.
 // check_external_displays runs on the UI thread inside the dispatcher, so it
 // uses only system calls and one request to the host; the exception is the
-// first reading of IS_LAPTOP, whose PowerShell child it then waits for.
+// first computation of IS_LAPTOP, whose PowerShell child it then waits for
+// (never a second one: see LaptopFlag::get_on_ui_thread).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,8 @@ using MonitorListRequest = std::function<Result<std::size_t>()>;
 Result<std::uint32_t> check_external_displays(platform::Platform& platform, const MonitorListRequest& monitor_list,
                                               LaptopFlag& is_laptop = IS_LAPTOP);
 
-// The count from the active display paths; none when the display
-// configuration cannot be read.
+// The count from the active display paths, reading the flag as the UI thread
+// does; none when the display configuration cannot be read.
 std::optional<std::uint32_t> count_external_displays(platform::Platform& platform, LaptopFlag& is_laptop,
                                                      std::chrono::milliseconds chassis_deadline);
 

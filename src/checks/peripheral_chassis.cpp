@@ -35,14 +35,38 @@ bool chassis_output_is_laptop(std::string_view standard_output) {
     return false;
 }
 
-bool is_laptop_chassis(platform::Platform& platform, std::chrono::milliseconds deadline) {
+std::optional<bool> is_laptop_chassis(platform::Platform& platform, std::chrono::milliseconds deadline) {
     const auto run = platform::run_powershell(platform, std::string(kChassisTypesScript), deadline);
-    return run.ok() && chassis_output_is_laptop(run->standard_output);
+    if (!run || !run->exited_with(0)) return std::nullopt;
+    return chassis_output_is_laptop(run->standard_output);
 }
 
 bool LaptopFlag::get(platform::Platform& platform, std::chrono::milliseconds deadline) {
-    std::call_once(computed_, [&] { laptop_ = is_laptop_chassis(platform, deadline); });
-    return laptop_;
+    return read(platform, deadline, true);
+}
+
+bool LaptopFlag::get_on_ui_thread(platform::Platform& platform, std::chrono::milliseconds deadline) {
+    return read(platform, deadline, false);
+}
+
+bool LaptopFlag::read(platform::Platform& platform, std::chrono::milliseconds deadline, bool ask_again) {
+    std::unique_lock state(state_);
+    if (answer_) return *answer_;
+    if (!ask_again && ended_computations_ > 0) return false;
+    const unsigned ended_before = ended_computations_;
+    state.unlock();
+
+    const std::lock_guard computing(computing_);
+    state.lock();
+    if (answer_) return *answer_;
+    if (ended_computations_ != ended_before) return false;  // the one waited for got no answer
+    state.unlock();
+
+    const auto answer = is_laptop_chassis(platform, deadline);
+    state.lock();
+    ++ended_computations_;
+    if (answer) answer_ = answer;
+    return answer.value_or(false);
 }
 
 }  // namespace orlix::checks

@@ -1,5 +1,7 @@
 #include "peripheral_probes.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "peripheral_output_lines.h"
@@ -35,16 +37,26 @@ private:
     std::vector<std::string> entries_;
 };
 
-// "instance|parent|grandparent|name", the name keeping any further "|".
-void read_keyboard_line(std::string_view rest, UniqueNames& names) {
-    std::array<std::string_view, 4> parts;
+// The fields of "instance|parent|grandparent|name" or
+// "class|service|compatible IDs|name": three cut at bars, the last keeping
+// any further bar. None when the rest holds fewer than three bars.
+std::optional<std::array<std::string_view, 4>> four_fields(std::string_view rest) {
+    std::array<std::string_view, 4> fields;
     for (std::size_t i = 0; i < 3; ++i) {
         const auto bar = rest.find('|');
-        if (bar == std::string_view::npos) return;
-        parts[i] = text::trim(rest.substr(0, bar));
+        if (bar == std::string_view::npos) return std::nullopt;
+        fields[i] = text::trim(rest.substr(0, bar));
         rest.remove_prefix(bar + 1);
     }
-    parts[3] = text::trim(rest);
+    fields[3] = text::trim(rest);
+    return fields;
+}
+
+// "instance|parent|grandparent|name", the name keeping any further "|".
+void read_keyboard_line(std::string_view rest, UniqueNames& names) {
+    const auto fields = four_fields(rest);
+    if (!fields) return;
+    const auto& parts = *fields;
     const std::string_view name = parts[3];
     if (name.empty()) return;
 
@@ -57,13 +69,50 @@ void read_keyboard_line(std::string_view rest, UniqueNames& names) {
     names.add(std::move(key), std::string(kExternalKeyboardLabel).append(name));
 }
 
-// "class|name"; the class is not used.
+bool is_hub_or_composite_service(std::string_view service) {
+    const std::string lowered = text::to_lower(service);
+    return std::find(HUB_AND_COMPOSITE_SERVICES.begin(), HUB_AND_COMPOSITE_SERVICES.end(), lowered) !=
+           HUB_AND_COMPOSITE_SERVICES.end();
+}
+
+bool is_hub_or_composite_id(std::string_view compatible_id) {
+    const std::string upper = text::to_upper(text::trim(compatible_id));
+    for (const auto marker : HUB_AND_COMPOSITE_COMPATIBLE_IDS) {
+        if (upper == marker || (upper.starts_with(marker) && upper[marker.size()] == '&')) return true;
+    }
+    return false;
+}
+
+// By what Windows does not translate: the driver service, the compatible IDs.
+bool is_hub_or_composite(std::string_view service, std::string_view compatible_ids) {
+    if (is_hub_or_composite_service(service)) return true;
+    while (true) {
+        const auto comma = compatible_ids.find(',');
+        if (is_hub_or_composite_id(compatible_ids.substr(0, comma))) return true;
+        if (comma == std::string_view::npos) return false;
+        compatible_ids.remove_prefix(comma + 1);
+    }
+}
+
+// "class|service|compatible IDs|name"; the class is not used. A line with
+// fewer fields is read for its name alone: the text after its first bar, or
+// all of it.
 void read_device_line(std::string_view rest, UniqueNames& names) {
-    const auto bar = rest.find('|');
-    const std::string_view name = text::trim(bar == std::string_view::npos ? rest : rest.substr(bar + 1));
+    std::string_view name;
+    std::string_view service;
+    std::string_view compatible_ids;
+    if (const auto fields = four_fields(rest)) {
+        service = (*fields)[1];
+        compatible_ids = (*fields)[2];
+        name = (*fields)[3];
+    } else {
+        const auto bar = rest.find('|');
+        name = text::trim(bar == std::string_view::npos ? rest : rest.substr(bar + 1));
+    }
     if (name.empty()) return;
     std::string key = text::to_lower(name);
     if (contains_any(key, INPUT_DEVICE_WORDS) || contains_any(key, BENIGN_USB_WORDS)) return;
+    if (is_hub_or_composite(service, compatible_ids)) return;
     names.add(std::move(key), std::string(name));
 }
 

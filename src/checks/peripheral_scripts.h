@@ -31,8 +31,12 @@ inline constexpr std::string_view kKeyboardScanScript =
     "    \"KBD|$($_.InstanceId)|$parent|$grand|$($_.FriendlyName)\"\n"
     "  }\n";
 
-// "USB|class|name" per present, working USB device outside the input,
-// camera, imaging, Bluetooth, biometric and firmware classes.
+// "USB|class|service|compatible IDs|name" per present, working USB device
+// outside the input, camera, imaging, Bluetooth, biometric and firmware
+// classes. The driver service and the compatible IDs (joined by ",") are what
+// Windows does not translate. Bars and commas in the fields before the name,
+// and line breaks in every field, become blanks, so no device text can move
+// a field or start a line; the name, last, keeps its bars.
 inline constexpr std::string_view kUsbDeviceScanScript =
     "\n"
     "Get-PnpDevice -PresentOnly -Status OK -ErrorAction SilentlyContinue |\n"
@@ -47,7 +51,13 @@ inline constexpr std::string_view kUsbDeviceScanScript =
     "    $_.Class -ne 'Mouse' -and\n"
     "    $_.Class -ne 'HIDClass'\n"
     "  } |\n"
-    "  ForEach-Object { \"USB|$($_.Class)|$($_.FriendlyName)\" }\n";
+    "  ForEach-Object {\n"
+    "    $class = ([string]$_.Class) -replace '[|\\r\\n]', ' '\n"
+    "    $service = ([string]$_.Service) -replace '[|\\r\\n]', ' '\n"
+    "    $compatible = (@($_.CompatibleID) -replace '[|,\\r\\n]', ' ') -join ','\n"
+    "    $name = ([string]$_.FriendlyName) -replace '[\\r\\n]', ' '\n"
+    "    \"USB|$class|$service|$compatible|$name\"\n"
+    "  }\n";
 
 // Ejects every volume of every USB disk through the shell's Eject verb and
 // prints "Ejected E: (model)" after each.

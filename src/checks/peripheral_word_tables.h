@@ -30,6 +30,18 @@ inline constexpr std::array<std::string_view, 30> BENIGN_USB_WORDS = {
     "usb printing support", "printing support",
 };
 
+// What Windows does not translate, for hubs and the composite parents of
+// multi-function devices (a built-in webcam's, say), whose names it does:
+// their driver services, compared whole with case ignored...
+inline constexpr std::array<std::string_view, 3> HUB_AND_COMPOSITE_SERVICES = {"usbhub", "usbhub3", "usbccgp"};
+
+// ...and their compatible IDs, upper-cased: the USB hub class and the
+// composite device. An ID counts when it is one of these, or one of these
+// followed by "&" and subclass and protocol.
+inline constexpr std::array<std::string_view, 3> HUB_AND_COMPOSITE_COMPATIBLE_IDS = {"USB\\CLASS_09",
+                                                                                   "USB\\DEVCLASS_09",
+                                                                                   "USB\\COMPOSITE"};
+
 // A real-camera word wins over a virtual-camera word.
 inline constexpr std::array<std::string_view, 11> REAL_CAMERA_WORDS = {
     "integrated", "built-in",       "logitech", "brio",             "c920",          "c922",

@@ -12,8 +12,8 @@ std::optional<bool> radio_answer(std::string_view standard_output) {
     return std::nullopt;
 }
 
-std::string toggle_failed_text(std::string_view standard_error) {
-    return "bluetooth toggle failed: " + std::string(text::trim(standard_error));
+std::string toggle_failed_text(const platform::ChildExit& run) {
+    return "bluetooth toggle failed: " + platform::failed_run_text(platform::Tool::PowerShell, run);
 }
 
 std::optional<bool> query_bluetooth_radio(Platform& platform, std::chrono::milliseconds deadline) {
@@ -26,7 +26,7 @@ std::optional<bool> query_bluetooth_radio(Platform& platform, std::chrono::milli
 Status set_bluetooth_radio(Platform& platform, bool on, std::chrono::milliseconds deadline) {
     const auto run = platform::run_powershell(platform, radio_switch_script(on), deadline);
     if (!run) return Error{run.error()};
-    if (!run->exited_with(0)) return Error{toggle_failed_text(run->standard_error)};
+    if (!run->exited_with(0)) return Error{toggle_failed_text(*run)};
     return ok_status();
 }
 

@@ -5,7 +5,8 @@
 //
 // All three commands are tasks whose whole body runs on the blocking pool.
 // Only a failed switch is an error: "bluetooth toggle failed: " and the
-// script's error output, or the text of a PowerShell that could not run.
+// script's error output (or its exit status when it wrote none), or the text
+// of a PowerShell that could not run.
 
 #include <chrono>
 #include <optional>
@@ -48,7 +49,8 @@ Status set_bluetooth_radio(Platform& platform, bool on,
 // The query's output, white space stripped and lower-cased, as an answer.
 std::optional<bool> radio_answer(std::string_view standard_output);
 
-// "bluetooth toggle failed: " and the error output, white space stripped.
-std::string toggle_failed_text(std::string_view standard_error);
+// "bluetooth toggle failed: " and the error output, white space stripped;
+// when that is empty, the tool and its exit status.
+std::string toggle_failed_text(const platform::ChildExit& run);
 
 }  // namespace orlix::checks

@@ -29,7 +29,7 @@ Result<bool> enforce_clipboard_history_off(Platform& platform, std::chrono::mill
     // Forbidden by policy: history cannot be on, whatever the user setting.
     if (read_registry_dword(platform, kClipboardHistoryPolicy, deadline) == 0u) return false;
     if (read_registry_dword(platform, kClipboardHistoryEnabled, deadline) != 1u) return false;
-    if (auto switched_off = disable_clipboard_history(platform, deadline); !switched_off)
+    if (auto switched_off = write_clipboard_history_off_tolerating_refusals(platform, deadline); !switched_off)
         return Error{switched_off.error()};
     clear_clipboard_history(platform, deadline);
     return true;

@@ -8,11 +8,26 @@
 namespace orlix::checks {
 namespace {
 
-Status reg(Platform& platform, std::vector<std::string> arguments, std::chrono::milliseconds deadline) {
-    const auto run = platform::run_tool(platform, platform::Tool::Reg, arguments, deadline);
+Result<platform::ChildExit> reg(Platform& platform, const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds deadline) {
+    return platform::run_tool(platform, platform::Tool::Reg, arguments, deadline);
+}
+
+// A run that could not start, or that reg.exe ended with other than 0, is an
+// error: the start-failure text, or what reg.exe had to say.
+Status succeeded(const Result<platform::ChildExit>& run) {
     if (!run) return Error{run.error()};
+    if (!run->exited_with(0)) return Error{platform::failed_run_text(platform::Tool::Reg, *run)};
     return ok_status();
 }
+
+std::vector<std::string> add_arguments(const RegistryDword& value, std::string_view data) {
+    return {"add", std::string(value.key), "/v", std::string(value.name), "/t", "REG_DWORD", "/d", std::string(data),
+            "/f"};
+}
+
+// The first failure of two writes that both ran.
+Status first_failure(Status first, Status second) { return first ? second : first; }
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -25,14 +40,21 @@ int hex_digit(char c) {
 
 Status write_registry_dword(Platform& platform, const RegistryDword& value, std::string_view data,
                             std::chrono::milliseconds deadline) {
-    return reg(platform,
-               {"add", std::string(value.key), "/v", std::string(value.name), "/t", "REG_DWORD", "/d",
-                std::string(data), "/f"},
-               deadline);
+    return succeeded(reg(platform, add_arguments(value, data), deadline));
+}
+
+bool registry_value_exists(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline) {
+    const auto run = reg(platform, {"query", std::string(value.key), "/v", std::string(value.name)}, deadline);
+    return run && run->exited_with(0);
 }
 
 Status delete_registry_value(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline) {
-    return reg(platform, {"delete", std::string(value.key), "/v", std::string(value.name), "/f"}, deadline);
+    const auto run = reg(platform, {"delete", std::string(value.key), "/v", std::string(value.name), "/f"}, deadline);
+    const Status deleted = succeeded(run);
+    // reg.exe fails alike for a value that is not there, which is what a
+    // deletion wants; only one still there afterwards is a failure.
+    if (!deleted && run && !registry_value_exists(platform, value, deadline)) return ok_status();
+    return deleted;
 }
 
 std::optional<std::uint32_t> parse_hex_u32(std::string_view digits) {
@@ -68,16 +90,23 @@ std::optional<std::uint32_t> read_registry_dword(Platform& platform, const Regis
 }
 
 Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
-    if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "0", deadline); !written)
-        return written;
-    return write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline);
+    const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "0"), deadline);
+    if (!user_value) return Error{user_value.error()};  // the policy write could not start either
+    // A refused user value leaves the policy, which switches history off too.
+    return first_failure(succeeded(user_value), write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline));
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
-    if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "1", deadline); !written)
-        return written;
-    // A policy value that does not exist makes reg.exe fail, which is fine.
-    return delete_registry_value(platform, kClipboardHistoryPolicy, deadline);
+    const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
+    if (!user_value) return Error{user_value.error()};
+    return first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline));
+}
+
+Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::chrono::milliseconds deadline) {
+    for (const auto* value : {&kClipboardHistoryEnabled, &kClipboardHistoryPolicy}) {
+        if (const auto run = reg(platform, add_arguments(*value, "0"), deadline); !run) return Error{run.error()};
+    }
+    return ok_status();
 }
 
 Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline) {

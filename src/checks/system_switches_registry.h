@@ -1,8 +1,9 @@
 #pragma once
 // Per-user switches kept as REG_DWORD values under HKEY_CURRENT_USER and
 // written with reg.exe as the invoking user: toast notifications, and the
-// clipboard history with its policy value. Only a reg.exe that cannot run is
-// an error (its text); what reg.exe itself answers is not looked at.
+// clipboard history with its policy value. A switch reg.exe did not make is
+// an error: the text of a reg.exe that cannot run, else reg.exe's error
+// output, else "reg exited with status N".
 //
 // The four commands here run on the UI thread inside the dispatcher and wait
 // for reg.exe there, so they use the short UI-thread deadline.
@@ -33,16 +34,23 @@ inline constexpr RegistryDword kClipboardHistoryPolicy{"HKCU\\Software\\Policies
                                                        "AllowClipboardHistory"};
 
 // EnableClipboardHistory 0, then the policy AllowClipboardHistory 0; the
-// policy write is not tried when reg.exe could not run for the first.
+// policy write is not tried when reg.exe could not run for the first, and is
+// when reg.exe refused the first. The error is the first write's that failed.
 Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
 
 // EnableClipboardHistory 1, then the policy value deleted: history ends up on
-// whatever it was before the exam.
+// whatever it was before the exam. A policy value that was not there is no
+// failure.
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
 
 // NOC_GLOBAL_SETTING_TOASTS_ENABLED 0 and 1.
 Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
+
+// The two writes of disable_clipboard_history for the monitor, where only a
+// reg.exe that cannot run is an error: the policy key is often not the
+// user's to write, and history found switched on is emptied all the same.
+Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::chrono::milliseconds deadline);
 
 // The parts, for tests and reuse.
 
@@ -50,8 +58,12 @@ Status restore_notifications(Platform& platform, std::chrono::milliseconds deadl
 Status write_registry_dword(Platform& platform, const RegistryDword& value, std::string_view data,
                             std::chrono::milliseconds deadline);
 
-// reg delete <key> /v <name> /f.
+// reg delete <key> /v <name> /f; when reg.exe fails, the value counts as
+// deleted unless a query still finds it.
 Status delete_registry_value(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline);
+
+// reg query <key> /v <name> exits with 0.
+bool registry_value_exists(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline);
 
 // reg query <key> /v <name>: the value's number, or none when reg.exe cannot
 // run, exits with other than 0 or prints no readable REG_DWORD line.

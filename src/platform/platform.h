@@ -52,4 +52,9 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script,
                                  std::chrono::milliseconds deadline = kBlockingPoolDeadline);
 
+// What a tool that ran but failed has to say: its error output without
+// surrounding white space or, when that is empty, "<tool> exited with
+// status N" ("<tool> ended without an exit status" when it had none).
+std::string failed_run_text(Tool tool, const ChildExit& run);
+
 }  // namespace orlix::platform

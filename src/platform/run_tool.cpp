@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "text/text.h"
+
 namespace orlix::platform {
 
 std::string_view tool_name(Tool tool) {
@@ -19,6 +21,13 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
     return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", script}, deadline);
+}
+
+std::string failed_run_text(Tool tool, const ChildExit& run) {
+    const auto error_output = text::trim(run.standard_error);
+    if (!error_output.empty()) return std::string(error_output);
+    if (!run.exit_code) return std::string(tool_name(tool)) + " ended without an exit status";
+    return std::string(tool_name(tool)) + " exited with status " + std::to_string(*run.exit_code);
 }
 
 }  // namespace orlix::platform

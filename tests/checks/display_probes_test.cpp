@@ -1,6 +1,7 @@
 #include "checks/display_probes.h"
 
 #include "checks/peripheral_chassis.h"
+#include "checks/peripheral_probes.h"
 #include "checks/peripheral_scripts.h"
 #include "sim_machine_fixture.h"
 
@@ -142,6 +143,22 @@ TEST_F(DisplayProbesTest, TheChassisIsAskedOnceForTheLifeOfTheFlag) {
     EXPECT_EQ(*check(Error{"never asked"}), 1u);  // still a laptop: 1 external, not 2 - 1
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_EQ(calls()[0]["args"][2], kChassisTypesScript);
+}
+
+// A closed laptop with one external monitor, whose first chassis probe is
+// killed at its deadline: counted by the desktop rule meanwhile, without a
+// second wait on the UI thread, and by the laptop rule once the USB scan's
+// probe has answered.
+TEST_F(DisplayProbesTest, AChassisProbeKilledAtItsDeadlineIsAskedAgain) {
+    set_display({{"paths", {{{"output_technology", "hdmi"}}}}});
+    set_fault("powershell", {{"mode", "hang"}, {"match", "Win32_SystemEnclosure"}});
+    EXPECT_EQ(count_external_displays(platform(), laptop_, std::chrono::milliseconds(500)), 0u);
+    EXPECT_EQ(*check(Error{"never asked"}), 0u);
+    EXPECT_EQ(calls().size(), 1u);
+
+    set_fault("powershell", nullptr);
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), std::vector<std::string>{});
+    EXPECT_EQ(*check(Error{"never asked"}), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "checks/peripheral_probes.h"
 
+#include <algorithm>
+
 #include "checks/peripheral_scripts.h"
 #include "sim_machine_fixture.h"
 
@@ -51,7 +53,53 @@ INSTANTIATE_TEST_SUITE_P(
                    "KBD|USB\\VID_1|||Keys\r\nUSB|USB|Phone\r\nUSB|USB|keys\r\nKBD|USB\\VID_2|||Pad\r\n",
                    {"External Keyboard: Keys", "Phone", "External Keyboard: Pad"}},
         OutputCase{"short, unknown and lower-case prefixes", "KBD\r\nusb|USB|Phone\r\nXYZ|USB|Phone\r\n\r\n  \r\n", {}},
-        OutputCase{"white space around lines and names", "  USB|USB|\u00a0Phone\u3000 \r\n", {"Phone"}}));
+        OutputCase{"white space around lines and names", "  USB|USB|\u00a0Phone\u3000 \r\n", {"Phone"}},
+        OutputCase{"service and compatible IDs before a name holding bars",
+                   "USB|WPD|WUDFWpdMtp|USB\\Class_06&SubClass_01&Prot_01,USB\\Class_06|Pixel | 8 \r\n", {"Pixel | 8"}},
+        OutputCase{"a stick whose name holds none of the words",
+                   "USB|USB|USBSTOR|USB\\Class_08&SubClass_06&Prot_50,USB\\Class_08|USB-Massenspeichergerät\r\n",
+                   {"USB-Massenspeichergerät"}},
+        OutputCase{"near misses of the hub and composite markers",
+                   "USB|USB|usbhubx|USB\\Class_090,USB\\COMPOSITE2,XUSB\\COMPOSITE|Gadget\r\n", {"Gadget"}},
+        OutputCase{"the word tables still apply with the new fields", "USB|USB|USBSTOR||Generic USB Hub\r\n", {}}));
+
+// Hubs and composite parents as Windows names them in other languages: known
+// by their driver service or by their compatible IDs, either alone.
+struct LocalisedCase {
+    const char* language;
+    std::string name;
+    std::string service;
+    std::string compatible_ids;
+};
+
+void PrintTo(const LocalisedCase& c, std::ostream* out) { *out << c.language << ": " << c.name << " / " << c.service; }
+
+class LocalisedHubsAndCompositeDevices : public ::testing::TestWithParam<LocalisedCase> {};
+
+TEST_P(LocalisedHubsAndCompositeDevices, AreNotReported) {
+    const auto& c = GetParam();
+    const std::string line = "USB|USB|" + c.service + "|" + c.compatible_ids + "|" + c.name + "\r\n";
+    EXPECT_EQ(parse_usb_scan_output(line), Names{});
+    EXPECT_EQ(parse_usb_scan_output("USB|USB|USBSTOR|USB\\Class_08|" + c.name + "\r\n"), Names{c.name})
+        << "the name alone says nothing";
+}
+
+constexpr const char* kHubIds = "USB\\Class_09&SubClass_00&Prot_02,USB\\Class_09&SubClass_00,USB\\Class_09";
+constexpr const char* kCompositeIds =
+    "USB\\DevClass_00&SubClass_00&Prot_00,USB\\DevClass_00&SubClass_00,USB\\DevClass_00,USB\\COMPOSITE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocalisedHubsAndCompositeDevices,
+    ::testing::Values(LocalisedCase{"German", "Generischer USB-Hub", "USBHUB3", kHubIds},
+                      LocalisedCase{"German", "Generischer USB-Hub", "usbhub", ""},
+                      LocalisedCase{"German", "Generischer USB-Hub", "", "USB\\Class_09&SubClass_00&Prot_03"},
+                      LocalisedCase{"German", "USB-Verbundgerät", "usbccgp", kCompositeIds},
+                      LocalisedCase{"German", "USB-Verbundgerät", "", "USB\\COMPOSITE"},
+                      LocalisedCase{"German", "USB-Verbundgerät", "USBCCGP", ""},
+                      LocalisedCase{"French", "Concentrateur USB générique", "USBHUB3", kHubIds},
+                      LocalisedCase{"French", "Concentrateur USB générique", "", "usb\\class_09"},
+                      LocalisedCase{"French", "Périphérique USB composite", "usbccgp", kCompositeIds},
+                      LocalisedCase{"French", "Périphérique USB composite", "", "USB\\DevClass_EF,usb\\composite"}));
 
 class CameraOutput : public ::testing::TestWithParam<OutputCase> {};
 
@@ -134,6 +182,46 @@ TEST_F(PeripheralProbesTest, ADesktopNeverScansForKeyboards) {
     EXPECT_EQ(powershell_scripts().back(), kUsbDeviceScanScript);
 }
 
+// A German laptop: the webcam's composite parent and a hub answer to their
+// driver services and compatible IDs, whatever they are called.
+TEST_F(PeripheralProbesTest, AGermanLaptopReportsOnlyItsStick) {
+    change_machine([](nlohmann::json& m) {
+        for (auto& device : m["pnp_devices"]) {
+            if (device["friendly_name"] == "USB Composite Device") device["friendly_name"] = "USB-Verbundgerät";
+        }
+        m["pnp_devices"].push_back({{"instance_id", "USB\\VID_05E3&PID_0610\\6&1"},
+                                    {"class", "USB"},
+                                    {"friendly_name", "Generischer USB-Hub"},
+                                    {"service", "USBHUB3"},
+                                    {"compatible_ids", {"USB\\Class_09&SubClass_00&Prot_02", "USB\\Class_09"}}});
+        m["pnp_devices"].push_back({{"instance_id", "USB\\VID_0781&PID_5581\\4C53"},
+                                    {"class", "USB"},
+                                    {"friendly_name", "USB-Massenspeichergerät"},
+                                    {"service", "USBSTOR"},
+                                    {"compatible_ids", {"USB\\Class_08&SubClass_06&Prot_50", "USB\\Class_08"}}});
+    });
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"USB-Massenspeichergerät"});
+}
+
+// Text from the machine cannot move the fields of a line: bars and commas in
+// the fields before the name, and line breaks in every field, become blanks.
+TEST_F(PeripheralProbesTest, MachineTextCannotMoveTheFields) {
+    change_machine([](nlohmann::json& m) {
+        m["pnp_devices"].push_back({{"instance_id", "USB\\VID_1234&PID_0001\\1"},
+                                    {"class", "USB|usbccgp|USB\\COMPOSITE"},
+                                    {"friendly_name", "Rubber Duck"},
+                                    {"service", "dev|USBHUB3"},
+                                    {"compatible_ids", {"USB\\COMPO,SITE", "USB\\Class_03|USB\\COMPOSITE"}}});
+        m["pnp_devices"].push_back({{"instance_id", "USB\\VID_1234&PID_0002\\2"},
+                                    {"class", "USB"},
+                                    {"friendly_name", "Stick\r\nUSB|USB|usbhub|USB\\Class_09|Hub"},
+                                    {"service", "USBSTOR\r\n"},
+                                    {"compatible_ids", {"USB\\Class_08\nUSB\\Class_09"}}});
+    });
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_),
+              (Names{"Rubber Duck", "Stick  USB|USB|usbhub|USB\\Class_09|Hub"}));
+}
+
 TEST_F(PeripheralProbesTest, AbsentAndFailedDevicesAreNotListed) {
     add_device("USB\\VID_0781&PID_5581\\1", "USB", "Absent Stick");
     add_device("USB\\VID_0781&PID_5581\\2", "USB", "Broken Stick");
@@ -172,9 +260,48 @@ TEST_F(PeripheralProbesTest, WithoutPowerShellEveryListIsEmptyAndTheMachineNoLap
     EXPECT_FALSE(laptop_.get(platform()));
 
     set_fault("powershell", nullptr);
-    EXPECT_FALSE(laptop_.get(platform()));  // computed once, for the life of the process
     EXPECT_EQ(check_virtual_camera(platform()), Names{"ManyCam Virtual Webcam"});
 }
+
+TEST_F(PeripheralProbesTest, AnAnswerOfTheChassisIsKeptForTheLifeOfTheFlag) {
+    EXPECT_TRUE(laptop_.get(platform()));
+    set_chassis({3});
+    EXPECT_TRUE(laptop_.get(platform()));
+    set_fault("powershell", "missing");
+    EXPECT_TRUE(laptop_.get(platform()));
+    EXPECT_EQ(powershell_scripts(), std::vector<std::string>{std::string(kChassisTypesScript)});
+}
+
+struct ChassisFault {
+    const char* what;
+    nlohmann::json fault;
+};
+
+void PrintTo(const ChassisFault& c, std::ostream* out) { *out << c.what; }
+
+class ChassisWithoutAnswer : public PeripheralProbesTest, public ::testing::WithParamInterface<ChassisFault> {};
+
+// The laptop's chassis probe gets no answer once; until one comes, it is
+// read as no laptop and asked again.
+TEST_P(ChassisWithoutAnswer, IsAskedAgainUntilItAnswers) {
+    add_device("USB\\VID_046D&PID_C31C\\5&2", "Keyboard", "Logitech K120");
+    set_fault("powershell", GetParam().fault);
+    EXPECT_FALSE(laptop_.get(platform(), std::chrono::milliseconds(500)));
+
+    set_fault("powershell", nullptr);
+    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"External Keyboard: Logitech K120"});
+    EXPECT_TRUE(laptop_.get(platform()));
+    const auto scripts = powershell_scripts();
+    EXPECT_EQ(std::count(scripts.begin(), scripts.end(), std::string(kChassisTypesScript)),
+              GetParam().fault == "missing" ? 1 : 2);  // a tool that cannot start leaves no call
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ChassisWithoutAnswer,
+    ::testing::Values(ChassisFault{"killed at its deadline", {{"mode", "hang"}, {"match", "Win32_SystemEnclosure"}}},
+                      ChassisFault{"failed inside PowerShell",
+                                   {{"mode", "fail"}, {"match", "Win32_SystemEnclosure"}, {"stderr", "Invalid class"}}},
+                      ChassisFault{"PowerShell cannot start", "missing"}));
 
 }  // namespace
 }  // namespace orlix::checks

@@ -26,8 +26,13 @@ INSTANTIATE_TEST_SUITE_P(Table, RadioAnswer,
                                            RadioCase{"Exception calling \"Wait\"", std::nullopt}));
 
 TEST(ToggleFailedText, CarriesTheErrorOutputWithoutSurroundingWhiteSpace) {
-    EXPECT_EQ(toggle_failed_text("  \r\n Access is denied. \r\n"), "bluetooth toggle failed: Access is denied.");
-    EXPECT_EQ(toggle_failed_text(""), "bluetooth toggle failed: ");
+    EXPECT_EQ(toggle_failed_text({1, "", "  \r\n Access is denied. \r\n"}), "bluetooth toggle failed: Access is denied.");
+}
+
+TEST(ToggleFailedText, NamesTheToolAndItsStatusWhenItPrintedNoError) {
+    EXPECT_EQ(toggle_failed_text({1, "no-bt\r\n", " \r\n"}), "bluetooth toggle failed: powershell exited with status 1");
+    EXPECT_EQ(toggle_failed_text({std::nullopt, "", ""}),
+              "bluetooth toggle failed: powershell ended without an exit status");
 }
 
 class BluetoothTest : public SimMachineTest {
@@ -103,6 +108,13 @@ TEST_F(BluetoothTest, AFailedSwitchAnswersTheToggleTextAndKeepsTheRecord) {
     // The record said on, so the restore tries to switch it on.
     EXPECT_FALSE(restore_bluetooth(platform(), saved_).ok());
     EXPECT_EQ(switch_scripts(), 3u);
+}
+
+TEST_F(BluetoothTest, AFailedSwitchWithoutErrorOutputNamesTheExitStatus) {
+    set_fault("powershell", {{"mode", "fail"}, {"match", "SetStateAsync"}, {"stderr", ""}, {"exit_code", 3}});
+    const auto enforced = enforce_bluetooth_off(platform());
+    ASSERT_FALSE(enforced.ok());
+    EXPECT_EQ(enforced.error(), "bluetooth toggle failed: powershell exited with status 3");
 }
 
 TEST_F(BluetoothTest, ASwitchThatExitsWithZeroSucceedsWhateverItPrinted) {

@@ -88,18 +88,62 @@ TEST_F(RegistrySwitchesTest, RestoringClipboardHistorySwitchesItOnAndDropsThePol
     EXPECT_TRUE(restore_clipboard_history(platform()).ok());
 }
 
-TEST_F(RegistrySwitchesTest, OnlyARegThatCannotStartIsAnError) {
-    set_fault("reg", {{"mode", "fail"}, {"stderr", "ERROR: Access is denied."}});
-    EXPECT_TRUE(disable_clipboard_history(platform()).ok());
-    EXPECT_TRUE(disable_notifications(platform()).ok());
+struct FailedRegCase {
+    const char* what;
+    json fault;
+    std::string error;
+};
 
-    set_fault("reg", "missing");
+void PrintTo(const FailedRegCase& c, std::ostream* out) { *out << c.what; }
+
+class FailedReg : public RegistrySwitchesTest, public ::testing::WithParamInterface<FailedRegCase> {};
+
+// A switch reg.exe did not make is an error, so the pages show that it failed.
+TEST_P(FailedReg, EverySwitchAnswersTheToolsError) {
+    set_fault("reg", GetParam().fault);
     for (auto* command :
          {&disable_clipboard_history, &restore_clipboard_history, &disable_notifications, &restore_notifications}) {
         const auto status = (*command)(platform(), platform::kUiThreadDeadline);
         ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error(), "No such file or directory");
+        EXPECT_EQ(status.error(), GetParam().error);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedReg,
+    ::testing::Values(
+        FailedRegCase{"its error output", {{"mode", "fail"}, {"stderr", " ERROR: Access is denied. "}},
+                      "ERROR: Access is denied."},
+        FailedRegCase{"no error output", {{"mode", "fail"}, {"stderr", ""}}, "reg exited with status 1"},
+        FailedRegCase{"a plain success line and another status",
+                      {{"mode", "exit_code"}, {"exit_code", 5}}, "reg exited with status 5"},
+        FailedRegCase{"reg cannot start", "missing", "No such file or directory"}));
+
+TEST_F(RegistrySwitchesTest, ARefusedPolicyWriteFailsTheSwitchAfterTheUserValue) {
+    set_value(kClipboardHistoryEnabled, 1);
+    set_fault("reg", {{"mode", "fail"}, {"match", "AllowClipboardHistory"}, {"stderr", "ERROR: Access is denied."}});
+    const auto disabled = disable_clipboard_history(platform());
+    ASSERT_FALSE(disabled.ok());
+    EXPECT_EQ(disabled.error(), "ERROR: Access is denied.");
+    EXPECT_EQ(value(kClipboardHistoryEnabled)["data"], 0);
+}
+
+TEST_F(RegistrySwitchesTest, ARefusedUserValueStillTriesThePolicy) {
+    set_fault("reg", {{"mode", "fail"}, {"match", "EnableClipboardHistory"}, {"stderr", "ERROR: Access is denied."}});
+    const auto disabled = disable_clipboard_history(platform());
+    ASSERT_FALSE(disabled.ok());
+    EXPECT_EQ(disabled.error(), "ERROR: Access is denied.");
+    EXPECT_EQ(value(kClipboardHistoryPolicy)["data"], 0);
+}
+
+TEST_F(RegistrySwitchesTest, APolicyValueThatCannotBeDeletedFailsTheRestore) {
+    ASSERT_TRUE(disable_clipboard_history(platform()).ok());
+    set_fault("reg", {{"mode", "fail"}, {"match", "delete"}, {"stderr", "ERROR: Access is denied."}});
+    const auto restored = restore_clipboard_history(platform());
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error(), "ERROR: Access is denied.");
+    EXPECT_EQ(value(kClipboardHistoryEnabled)["data"], 1);
+    EXPECT_EQ(value(kClipboardHistoryPolicy)["data"], 0);
 }
 
 TEST_F(RegistrySwitchesTest, NotificationsAreSwitchedOffAndOnWhateverTheyWere) {

@@ -126,4 +126,16 @@ describe('system switches on the simulated machine', () => {
     assert.deepEqual(await invoke('restore_notifications'), NULL_ANSWER);
     assert.deepEqual(client.readMachine().registry[TOASTS].NOC_GLOBAL_SETTING_TOASTS_ENABLED, dword(1));
   });
+
+  it('answers reg.exe\'s failure when it makes no switch', async () => {
+    client.changeMachine((machine) => (machine.faults = { reg: { mode: 'fail', stderr: 'ERROR: Access is denied.' } }));
+    const refused = { ok: false, error: 'ERROR: Access is denied.' };
+    assert.deepEqual(await invoke('disable_notifications'), refused);
+    assert.deepEqual(await invoke('disable_clipboard_history'), refused);
+    assert.deepEqual(client.readMachine().registry[TOASTS].NOC_GLOBAL_SETTING_TOASTS_ENABLED, dword(1));
+
+    client.changeMachine((machine) => (machine.faults = { reg: { mode: 'fail', stderr: '' } }));
+    assert.deepEqual(await invoke('restore_notifications'), { ok: false, error: 'reg exited with status 1' });
+    client.changeMachine((machine) => delete machine.faults.reg);
+  });
 });

@@ -48,7 +48,13 @@ constexpr std::string_view kUsbDeviceScanScript =
     "    $_.Class -ne 'Mouse' -and\n"
     "    $_.Class -ne 'HIDClass'\n"
     "  } |\n"
-    "  ForEach-Object { \"USB|$($_.Class)|$($_.FriendlyName)\" }\n";
+    "  ForEach-Object {\n"
+    "    $class = ([string]$_.Class) -replace '[|\\r\\n]', ' '\n"
+    "    $service = ([string]$_.Service) -replace '[|\\r\\n]', ' '\n"
+    "    $compatible = (@($_.CompatibleID) -replace '[|,\\r\\n]', ' ') -join ','\n"
+    "    $name = ([string]$_.FriendlyName) -replace '[\\r\\n]', ' '\n"
+    "    \"USB|$class|$service|$compatible|$name\"\n"
+    "  }\n";
 
 constexpr std::string_view kEjectUsbVolumesScript =
     "\n"
@@ -109,6 +115,27 @@ std::string keyboard_lines(const json& machine) {
     return output;
 }
 
+// As the script's -replace: each of these characters becomes a blank.
+std::string blanked(std::string text, std::string_view characters) {
+    for (char& c : text) {
+        if (characters.find(c) != std::string_view::npos) c = ' ';
+    }
+    return text;
+}
+
+// The compatible IDs as the script joins them: each ID's bars, commas and
+// line breaks blanked, then joined by ",".
+std::string compatible_ids_field(const json& device) {
+    const json& ids = sim::member(device, "compatible_ids");
+    if (!ids.is_array()) return "";
+    std::string joined;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) joined += ",";
+        if (ids[i].is_string()) joined += blanked(ids[i].get<std::string>(), "|,\r\n");
+    }
+    return joined;
+}
+
 std::string usb_device_lines(const json& machine) {
     static constexpr std::string_view kSkippedClasses[] = {"Camera", "Image", "Bluetooth", "Biometric",
                                                            "Firmware", "Keyboard", "Mouse", "HIDClass"};
@@ -121,7 +148,9 @@ std::string usb_device_lines(const json& machine) {
         bool skipped = false;
         for (const auto skipped_class : kSkippedClasses) skipped = skipped || same_text(device_class, skipped_class);
         if (skipped) continue;
-        output += line("USB|" + device_class + "|" + sim::text_member(device, "friendly_name"));
+        output += line("USB|" + blanked(device_class, "|\r\n") + "|" +
+                       blanked(sim::text_member(device, "service"), "|\r\n") + "|" + compatible_ids_field(device) +
+                       "|" + blanked(sim::text_member(device, "friendly_name"), "\r\n"));
     }
     return output;
 }
