@@ -138,6 +138,10 @@ Host::Host(const AppContext& context, Dispatcher& dispatcher, QObject* parent)
     profile_->setHttpUserAgent(profile_->httpUserAgent().replace(QRegularExpression("^Mozilla/5\\.0 \\([^)]*\\)"),
                                                                  "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
 #endif
+    // A link to a scheme the engine does not serve itself (mailto:, a
+    // settings page, any program's protocol) would start that program over
+    // the kiosk; no page may do so, whether by click, script or form.
+    profile_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     scheme_handler_ = new AppSchemeHandler(*context_.assets, context_.config.csp, this);
     profile_->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()), scheme_handler_);
     events_ = std::make_unique<EventBus>([this](const std::string& label, std::uint64_t callback, const json& event) {
