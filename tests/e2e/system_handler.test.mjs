@@ -81,7 +81,8 @@ async function tryEveryWay(page, view, { appPage }) {
   for (const address of ADDRESSES) {
     const url = (way) => address(`${view}-${way}`);
     await clickIn(page, `<a data-hit ${SIZE} href="${attribute(url('link'))}">go</a>`);
-    if (!(appPage && url('x').startsWith('mailto:')))
+    const openersOwn = appPage && address('').startsWith('mailto:');
+    if (!openersOwn)
       await clickIn(page, `<a data-hit ${SIZE} target="_blank" href="${attribute(url('new-window-link'))}">go</a>`);
     await clickIn(
       page,
