@@ -84,8 +84,9 @@ std::variant<QNetworkCookie, InjectionRefusal> cookie_for_injection(const std::s
     return cookie;
 }
 
-void inject_auth_cookies(QWebEngineCookieStore& store, const std::vector<std::string>& set_cookie_values,
-                         const QString& default_domain, const LogLine& log) {
+void inject_auth_cookies(const std::vector<QWebEngineCookieStore*>& stores,
+                         const std::vector<std::string>& set_cookie_values, const QString& default_domain,
+                         const LogLine& log) {
     const auto now = std::chrono::system_clock::now();
     for (const auto& value : set_cookie_values) {
         auto prepared = cookie_for_injection(value, default_domain, now);
@@ -94,7 +95,7 @@ void inject_auth_cookies(QWebEngineCookieStore& store, const std::vector<std::st
             else log("[Orlix] failed to inject auth cookies into WebView2: " + refused->reason + "; skipped");
             continue;
         }
-        store.setCookie(std::get<QNetworkCookie>(prepared));
+        for (QWebEngineCookieStore* store : stores) store->setCookie(std::get<QNetworkCookie>(prepared));
     }
 }
 
@@ -114,8 +115,8 @@ void post_auth_cookie_injection(Host& host, std::vector<std::string> set_cookie_
                 log_to_stderr("[Orlix] failed to inject auth cookies into WebView2: window main has no web view");
                 return;
             }
-            inject_auth_cookies(*view->page()->profile()->cookieStore(), values, platform_cookie_domain(),
-                                log_to_stderr);
+            inject_auth_cookies({view->page()->profile()->cookieStore(), host.remote_profile()->cookieStore()},
+                                values, platform_cookie_domain(), log_to_stderr);
         },
         Qt::QueuedConnection);
 }

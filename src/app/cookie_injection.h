@@ -1,6 +1,7 @@
 #pragma once
 // Puts the session cookies of a device sign-in into the cookie store of
-// window "main"'s web view, on the UI thread.
+// window "main"'s web view, and into the remote views' own store so that the
+// exam site carries the session as well, on the UI thread.
 
 #include <QNetworkCookie>
 #include <QString>
@@ -41,16 +42,17 @@ std::variant<QNetworkCookie, InjectionRefusal> cookie_for_injection(const std::s
                                                                     const QString& default_domain,
                                                                     std::chrono::system_clock::time_point now);
 
-// Injects each value in order; one that cannot be injected is logged and
-// skipped, and the rest still go in.
-void inject_auth_cookies(QWebEngineCookieStore& store, const std::vector<std::string>& set_cookie_values,
-                         const QString& default_domain, const LogLine& log);
+// Injects each value in order into every store; one that cannot be injected
+// is logged once and skipped, and the rest still go in.
+void inject_auth_cookies(const std::vector<QWebEngineCookieStore*>& stores,
+                         const std::vector<std::string>& set_cookie_values, const QString& default_domain,
+                         const LogLine& log);
 
 // The host name of the platform's web origin.
 QString platform_cookie_domain();
 
 // Queues the injection on the UI thread and returns at once. There it looks
-// up window "main"; without it nothing is injected.
+// up window "main"; without it nothing is injected, into either store.
 void post_auth_cookie_injection(Host& host, std::vector<std::string> set_cookie_values);
 
 }  // namespace orlix

@@ -2,6 +2,7 @@
 
 #include <QNetworkCookie>
 #include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -63,11 +64,12 @@ QWebEngineView* live_view(Host& host, const char* label) {
     return entry ? entry->view.data() : nullptr;
 }
 
-// The token must not outlast the exam view in the shared store.
-void forget_token_cookie(Host& host, const QString& origin) {
+// The token must not outlast the exam view in the store that later exam
+// views share.
+void forget_token_cookie(QWebEngineView& view, const QString& origin) {
     QNetworkCookie cookie(QByteArray(session::kTokenKey.data(), static_cast<qsizetype>(session::kTokenKey.size())));
     cookie.setPath("/");
-    host.profile()->cookieStore()->deleteCookie(cookie, QUrl(origin));
+    view.page()->profile()->cookieStore()->deleteCookie(cookie, QUrl(origin));
 }
 
 }  // namespace
@@ -139,7 +141,7 @@ Outcome destroy_exam_webview(Host& host) {
     std::string farewell;
     if (!origin.isEmpty()) {
         farewell = session::token_removal_script(origin.toStdString());
-        forget_token_cookie(host, origin);
+        forget_token_cookie(*view, origin);
     }
     auto closed = host.close_webview(kExamContentLabel, farewell);
     if (!closed) return Error{closed.error()};

@@ -49,29 +49,20 @@ bool is_app_origin(const QUrl& url) {
     return url.scheme() == qstr(kAppScheme) && url.host() == qstr(kAppHost);
 }
 
-// The profile's user agent is shared by every view; one page's own is set on
-// each of its requests instead.
+// Shared and service workers take the engine's built-in user agent, not
+// their profile's; their requests get the profile's here.
 class UserAgentInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    UserAgentInterceptor(QByteArray user_agent, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), user_agent_(std::move(user_agent)) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.setHttpHeader("User-Agent", user_agent_); }
+    explicit UserAgentInterceptor(QWebEngineProfile* profile)
+        : QWebEngineUrlRequestInterceptor(profile), profile_(profile) {}
+    // Called on the UI thread, where the profile lives.
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        info.setHttpHeader("User-Agent", profile_->httpUserAgent().toUtf8());
+    }
 
 private:
-    QByteArray user_agent_;
+    QWebEngineProfile* profile_;
 };
-
-// What the page's scripts read agrees with what its requests send.
-std::string user_agent_script(const std::string& user_agent) {
-    return "(function (UA) {\n"
-           "  var appVersion = UA.replace(/^Mozilla\\//, '');\n"
-           "  Object.defineProperty(Navigator.prototype, 'userAgent', { configurable: true, get: function () { "
-           "return UA; } });\n"
-           "  Object.defineProperty(Navigator.prototype, 'appVersion', { configurable: true, get: function () { "
-           "return appVersion; } });\n"
-           "})(" +
-           json(user_agent).dump(-1, ' ', false, json::error_handler_t::replace) + ");\n";
-}
 
 // How long a closing view may take to run its farewell script.
 constexpr int kFarewellTimeoutMs = 2000;
@@ -128,21 +119,34 @@ bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
 
 Host::Host(const AppContext& context, Dispatcher& dispatcher, QObject* parent)
     : QObject(parent), context_(context), dispatcher_(dispatcher), invoke_key_(generate_invoke_key()) {
-    // One store for every web view, so the exam site sees the session cookies
-    // that sign-in puts into the main web view. Off the record: nothing of a
-    // session outlasts the process.
-    profile_ = new QWebEngineProfile(this);
-#ifndef _WIN32
-    // Off Windows the pages run on the simulated Windows machine: they see
-    // the user agent they would see there.
-    profile_->setHttpUserAgent(profile_->httpUserAgent().replace(QRegularExpression("^Mozilla/5\\.0 \\([^)]*\\)"),
-                                                                 "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
-#endif
+    // The app's pages and the remote pages each have a profile of their own:
+    // a profile's user agent reaches every frame, worker and request of its
+    // pages, where a page's own stops at its main frame. Sign-in puts its
+    // cookies into both stores. Off the record: nothing of a session
+    // outlasts the process.
     scheme_handler_ = new AppSchemeHandler(*context_.assets, context_.config.csp, this);
-    profile_->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()), scheme_handler_);
+    profile_ = new QWebEngineProfile(this);
+    prepare_profile(profile_);
+    remote_profile_ = new QWebEngineProfile(this);
+    prepare_profile(remote_profile_);
+    remote_profile_->setUrlRequestInterceptor(new UserAgentInterceptor(remote_profile_));
     events_ = std::make_unique<EventBus>([this](const std::string& label, std::uint64_t callback, const json& event) {
         reply(label, callback, event);
     });
+}
+
+void Host::prepare_profile(QWebEngineProfile* profile) {
+#ifndef _WIN32
+    // Off Windows the pages run on the simulated Windows machine: they see
+    // the user agent they would see there.
+    profile->setHttpUserAgent(profile->httpUserAgent().replace(QRegularExpression("^Mozilla/5\\.0 \\([^)]*\\)"),
+                                                               "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+#endif
+    // A link to a scheme the engine does not serve itself (mailto:, a
+    // settings page, any program's protocol) would start that program over
+    // the kiosk; no page may do so, whether by click, script or form.
+    profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    profile->installUrlSchemeHandler(QByteArray(kAppScheme.data(), kAppScheme.size()), scheme_handler_);
 }
 
 Host::~Host() {
@@ -184,7 +188,8 @@ void Host::install_app_scripts(QWebEnginePage* page) {
 QWebEngineView* Host::make_view(const std::string& label, const std::string& window_label, WebViewKind kind,
                                 QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts) {
     auto* view = new QWebEngineView(parent);
-    QWebEnginePage* page = guard_navigation ? new GuardedPage(profile_, view) : new QWebEnginePage(profile_, view);
+    QWebEngineProfile* profile = kind == WebViewKind::Remote ? remote_profile_ : profile_;
+    QWebEnginePage* page = guard_navigation ? new GuardedPage(profile, view) : new QWebEnginePage(profile, view);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
 #ifdef ORLIX_TEST_CA_FILE
@@ -241,13 +246,11 @@ Result<QWebEngineView*> Host::create_child_webview(const std::string& window_lab
     HostWindow* parent = window(window_label);
     if (!parent) return Error{"window not found: " + window_label};
     if (webview(spec.label)) return Error{"a webview with label `" + spec.label + "` already exists"};
-    std::vector<std::string> scripts;
-    if (!spec.user_agent.empty()) scripts.push_back(user_agent_script(spec.user_agent));
-    scripts.insert(scripts.end(), spec.start_scripts.begin(), spec.start_scripts.end());
-    auto* view = make_view(spec.label, window_label, spec.kind, parent, false, scripts);
-    if (!spec.user_agent.empty())
-        view->page()->setUrlRequestInterceptor(
-            new UserAgentInterceptor(QByteArray::fromStdString(spec.user_agent), view->page()));
+    if (!spec.user_agent.empty()) {
+        if (spec.kind != WebViewKind::Remote) return Error{"only a remote web view takes a user agent of its own"};
+        remote_profile_->setHttpUserAgent(QString::fromStdString(spec.user_agent));
+    }
+    auto* view = make_view(spec.label, window_label, spec.kind, parent, false, spec.start_scripts);
     const qreal ratio = parent->devicePixelRatioF();
     const QRect& g = spec.physical_geometry;
     view->setGeometry(QRect(static_cast<int>(g.x() / ratio), static_cast<int>(g.y() / ratio),

@@ -65,8 +65,8 @@ struct ChildWebViewSpec {
     WebViewKind kind = WebViewKind::AppPage;
     QRect physical_geometry;  // in the window's client area
     std::vector<std::string> start_scripts;  // main frame, document creation, in order
-    // Sent in every request of the page and shown as navigator.userAgent;
-    // empty: the profile's own.
+    // Remote views only: what every frame, worker and request of the remote
+    // views presents as its user agent; empty: the engine's own.
     std::string user_agent;
 };
 
@@ -97,12 +97,16 @@ public:
 
     void set_current_deep_link(std::optional<std::string> url) { current_deep_link_ = std::move(url); }
     const std::string& invoke_key() const { return invoke_key_; }
+    // The app's own pages share one profile; remote views (the exam site)
+    // have one of their own, with their own user agent, cookies and storage.
     QWebEngineProfile* profile() const { return profile_; }
+    QWebEngineProfile* remote_profile() const { return remote_profile_; }
 
     // A message from a page's bridge (UI thread).
     void handle_message(const std::string& webview_label, const QString& text);
 
 private:
+    void prepare_profile(QWebEngineProfile* profile);
     QWebEngineView* make_view(const std::string& label, const std::string& window_label, WebViewKind kind,
                               QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts);
     void install_app_scripts(QWebEnginePage* page);
@@ -115,6 +119,7 @@ private:
     Dispatcher& dispatcher_;
     std::string invoke_key_;
     QWebEngineProfile* profile_ = nullptr;
+    QWebEngineProfile* remote_profile_ = nullptr;
     AppSchemeHandler* scheme_handler_ = nullptr;
     std::unique_ptr<EventBus> events_;
     std::map<std::string, QPointer<HostWindow>> windows_;

@@ -22,7 +22,24 @@ const EXAM_PAGE = `<!doctype html>
   document.addEventListener('keydown', (e) => window.__keys.push((e.ctrlKey ? 'Ctrl+' : '') + e.key));
 </script></head><body><p>exam</p></body></html>`;
 
-// The exam site: one page, and an echo of what a request carried.
+// An embedded frame and the workers of the exam site: each reports the user
+// agent it reads and the one its own request carried.
+const FRAME_PAGE = `<!doctype html><script>
+  fetch('/echo?from=frame').then((r) => r.json()).then((echo) =>
+    parent.postMessage({ from: 'frame', userAgent: navigator.userAgent, sent: echo.userAgent }, '*'));
+</script>`;
+const WORKER_SCRIPT = `
+  const report = (post, kind) => fetch('/echo?from=' + kind).then((r) => r.json()).then((echo) =>
+    post({ from: kind, userAgent: navigator.userAgent, sent: echo.userAgent }));
+  if (typeof ServiceWorkerGlobalScope !== 'undefined' && self instanceof ServiceWorkerGlobalScope)
+    addEventListener('message', (event) =>
+      event.waitUntil(report((message) => event.source.postMessage(message), 'service worker')));
+  else if (typeof SharedWorkerGlobalScope !== 'undefined' && self instanceof SharedWorkerGlobalScope)
+    onconnect = (event) => report((message) => event.ports[0].postMessage(message), 'shared worker');
+  else report((message) => postMessage(message), 'worker');
+`;
+
+// The exam site: one page, a frame and a worker, and an echo of what a request carried.
 async function startExamSite() {
   const requests = [];
   const server = createServer((request, response) => {
@@ -36,6 +53,16 @@ async function startExamSite() {
     if (request.url.startsWith('/echo')) {
       response.writeHead(200, { 'content-type': 'application/json' });
       response.end(JSON.stringify(seen));
+      return;
+    }
+    if (request.url.startsWith('/frame')) {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(FRAME_PAGE);
+      return;
+    }
+    if (request.url.startsWith('/worker.js')) {
+      response.writeHead(200, { 'content-type': 'text/javascript' });
+      response.end(WORKER_SCRIPT);
       return;
     }
     response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
@@ -192,6 +219,44 @@ describe('exam session', () => {
       assert.equal(page.userAgent, EXAM_USER_AGENT);
       const echo = await exam.evaluate(`fetch('/echo').then((r) => r.json())`);
       assert.equal(echo.userAgent, EXAM_USER_AGENT);
+    });
+
+    it('presents the exam user agent in every frame, worker and request, and leaves the app pages theirs', async () => {
+      // The frame comes from another origin, as an embedded service would.
+      const reports = await exam.evaluate(`(async () => {
+        const reports = [];
+        const keep = (event) => reports.push(event.data);
+        addEventListener('message', keep);
+        const frame = document.createElement('iframe');
+        frame.src = 'http://localhost:${site.port}/frame';
+        document.body.appendChild(frame);
+        new Worker('/worker.js?dedicated').onmessage = keep;
+        const shared = new SharedWorker('/worker.js?shared');
+        shared.port.onmessage = keep;
+        shared.port.start();
+        const registration = await navigator.serviceWorker.register('/worker.js?service');
+        navigator.serviceWorker.onmessage = keep;
+        (await navigator.serviceWorker.ready).active.postMessage('report');
+        await new Promise((done) => {
+          const check = () => (reports.length >= 4 ? done() : setTimeout(check, 20));
+          check();
+        });
+        frame.remove();
+        await registration.unregister();
+        return Object.fromEntries(reports.map((report) => [report.from, report]));
+      })()`);
+      for (const kind of ['frame', 'worker', 'shared worker', 'service worker'])
+        assert.equal(reports[kind].sent, EXAM_USER_AGENT, `the request of the ${kind}`);
+      // Shared and service workers read the engine's built-in agent, whatever the profile says.
+      for (const kind of ['frame', 'worker']) assert.equal(reports[kind].userAgent, EXAM_USER_AGENT, `the ${kind}`);
+      for (const path of ['/frame', '/worker.js?dedicated', '/worker.js?shared', '/worker.js?service'])
+        assert.ok(site.requests.some((r) => r.path === path), `${path} was requested`);
+      const others = site.requests.filter((r) => r.userAgent !== EXAM_USER_AGENT);
+      assert.deepEqual(others, [], 'every request of the exam view');
+
+      const appAgent = await client.main.evaluate('navigator.userAgent');
+      assert.notEqual(appAgent, EXAM_USER_AGENT);
+      assert.equal(await overlay.evaluate('navigator.userAgent'), appAgent);
     });
 
     it('hands the token to the exam site, whole, in storage and one cookie', async () => {

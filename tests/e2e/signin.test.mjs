@@ -6,6 +6,9 @@ import { launchClient, waitFor } from './harness.mjs';
 import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
 
 const settings = platformOfBuild();
+const EXAM_USER_AGENT =
+  'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/131.0.6778.205 Safari/537.36 orlix.halvane';
 
 describe('device sign-in', { skip: settings.skip }, () => {
   let platform;
@@ -62,6 +65,20 @@ describe('device sign-in', { skip: settings.skip }, () => {
         ['orlix_session', 'localhost', '/', true, true, 'Strict', true],
       ],
     );
+  });
+
+  it('gives the exam view the session cookies as well, with the exam user agent', async () => {
+    const { token } = platform.state().codes[code];
+    const examUrl = `${platform.webOrigin}/exam`;
+    assert.deepEqual(await client.main.invoke('create_exam_webview', { examUrl }), { ok: true, value: null });
+    const request = await waitFor(() => platform.state().examRequests.find((r) => r.path === '/exam'), {
+      what: 'the exam page request',
+    });
+    const cookies = Object.fromEntries((request.cookie ?? '').split(/;\s*/).map((pair) => pair.split('=')));
+    assert.equal(cookies.jwt, token);
+    assert.match(cookies.orlix_session ?? '', /^[0-9a-f]{32}$/);
+    assert.equal(request.userAgent, EXAM_USER_AGENT);
+    assert.deepEqual(await client.main.invoke('destroy_exam_webview'), { ok: true, value: null });
   });
 
   it('fetches the trust configuration with the activation token and puts it in force', async () => {

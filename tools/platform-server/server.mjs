@@ -231,7 +231,13 @@ async function serveWeb(platform, request, response) {
   if (request.method !== 'GET') return send(response, 405, 'method not allowed');
   const cookieToken = parseCookies(request.headers.cookie).jwt_token;
   if (url.pathname === '/' || url.pathname === '/exam') {
-    platform.examRequests.push({ path: url.pathname, cookieToken: cookieToken ?? null, at: Date.now() });
+    platform.examRequests.push({
+      path: url.pathname,
+      cookieToken: cookieToken ?? null,
+      cookie: request.headers.cookie ?? null,
+      userAgent: request.headers['user-agent'] ?? null,
+      at: Date.now(),
+    });
     return html(response, 200, url.pathname === '/' ? homePage({ cookieToken }) : examPage({ cookieToken }));
   }
   if (url.pathname === '/activate') return html(response, 200, approvalPage());
