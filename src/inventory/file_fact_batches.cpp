@@ -55,12 +55,14 @@ void store_all(session::Poisonable<Map>& cache, Map facts) {
 // nothing runs without candidates, and nothing is stored when the script could
 // not start, was killed or did not exit 0.
 template <class Map, class ReadOutput>
-void run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
-               const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output) {
-    if (candidates.empty()) return;
-    const auto run = platform::run_powershell(platform, script_for(candidates));
-    if (!run.ok() || !run->exited_with(0)) return;
+Status run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
+                 const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output,
+                 std::chrono::milliseconds deadline) {
+    if (candidates.empty()) return ok_status();
+    const auto run = platform::run_powershell(platform, script_for(candidates), deadline);
+    if (!run.ok() || !run->exited_with(0)) return ok_status();
     store_all(cache, read_output(run->standard_output, candidates));
+    return ok_status();
 }
 
 }  // namespace
@@ -116,14 +118,16 @@ std::unordered_map<std::string, VersionNames> read_version_name_output(std::stri
     return names;
 }
 
-void run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                         FileFactCaches& caches) {
-    run_batch(platform, signature_batch_script, candidates, caches.ms_signatures, read_signature_output);
+Status run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                           FileFactCaches& caches, std::chrono::milliseconds deadline) {
+    return run_batch(platform, signature_batch_script, candidates, caches.ms_signatures, read_signature_output,
+                     deadline);
 }
 
-void run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                            FileFactCaches& caches) {
-    run_batch(platform, version_name_batch_script, candidates, caches.version_names, read_version_name_output);
+Status run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                              FileFactCaches& caches, std::chrono::milliseconds deadline) {
+    return run_batch(platform, version_name_batch_script, candidates, caches.version_names, read_version_name_output,
+                     deadline);
 }
 
 }  // namespace orlix

@@ -9,30 +9,35 @@
 namespace orlix {
 namespace {
 
-std::vector<ProcessRow> windowed_processes(platform::Platform& platform) {
-    const auto run = platform::run_powershell(platform, std::string(kWindowedProcessScript));
+std::vector<ProcessRow> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
+    const auto run = platform::run_powershell(platform, std::string(kWindowedProcessScript), deadline);
     if (!run.ok() || !run->exited_with(0)) return {};
     return parse_process_rows(run->standard_output);
 }
 
 }  // namespace
 
-std::vector<AppEntry> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
-                                        FileFactCaches& caches) {
+Result<std::vector<AppEntry>> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
+                                                FileFactCaches& caches, std::chrono::milliseconds deadline) {
     const auto essential_names = load_essential_names();
-    const auto rows = windowed_processes(platform);
+    const auto rows = windowed_processes(platform, deadline);
     const auto own_pid = platform.processes().own_pid();
     const ScanWhitelist whitelist = scan_whitelist(essential_names);
 
-    run_signature_batch(platform, signature_candidates(rows, roots, caches), caches);
-    run_version_name_batch(platform, version_name_candidates(rows, whitelist.essential, caches), caches);
+    if (auto signatures = run_signature_batch(platform, signature_candidates(rows, roots, caches), caches, deadline);
+        !signatures)
+        return Error{signatures.error()};
+    if (auto versions = run_version_name_batch(
+            platform, version_name_candidates(rows, whitelist.essential, caches), caches, deadline);
+        !versions)
+        return Error{versions.error()};
 
     auto entries = judge_rows(rows, ScanContext{whitelist, roots, caches, platform.files(), own_pid});
     sort_app_entries(entries);
     return entries;
 }
 
-std::vector<AppEntry> scan_running_apps() {
+Result<std::vector<AppEntry>> scan_running_apps() {
     return scan_running_apps(platform::platform(), system_roots(), process_file_fact_caches());
 }
 

@@ -13,8 +13,10 @@
 namespace orlix {
 namespace {
 
-std::vector<ServiceRow> running_services(platform::Platform& platform, const TrustConfig& config) {
-    const auto run = platform::run_powershell(platform, service_script(quote_ps_names(config.unsigned_service_allow)));
+std::vector<ServiceRow> running_services(platform::Platform& platform, const TrustConfig& config,
+                                         std::chrono::milliseconds deadline) {
+    const auto run =
+        platform::run_powershell(platform, service_script(quote_ps_names(config.unsigned_service_allow)), deadline);
     // The exit code says nothing useful here: whatever the script printed is used.
     if (!run.ok()) return {};
     return parse_service_rows(run->standard_output);
@@ -30,13 +32,14 @@ void log_flagged(const ServiceRow& row, const Signer& signer) {
 
 }  // namespace
 
-std::vector<AppEntry> scan_blocked_services(platform::Platform& platform, const TrustConfig& config) {
-    const auto rows = running_services(platform, config);
+Result<std::vector<AppEntry>> scan_blocked_services(platform::Platform& platform, const TrustConfig& config,
+                                                    std::chrono::milliseconds deadline) {
+    const auto rows = running_services(platform, config, deadline);
     std::vector<std::string> paths;
     for (const auto& row : rows) {
         if (!row.executable_path.empty()) paths.push_back(row.executable_path);
     }
-    const SignerMap signers = query_authenticode_orgs(platform, paths);
+    const SignerMap signers = query_authenticode_orgs(platform, paths, deadline);
 
     std::vector<AppEntry> entries;
     std::unordered_set<std::string> flagged_names;
@@ -56,9 +59,9 @@ void wait_while_fetch_under_way(const WatchedValue<std::uint8_t>& trust_config_s
     trust_config_state.wait_while([](std::uint8_t state) { return state == kFetchUnderWay; });
 }
 
-std::vector<AppEntry> blocked_services_once_fetched(platform::Platform& platform,
-                                                    const WatchedValue<std::uint8_t>& trust_config_state,
-                                                    const std::function<TrustConfig()>& config_in_force) {
+Result<std::vector<AppEntry>> blocked_services_once_fetched(platform::Platform& platform,
+                                                            const WatchedValue<std::uint8_t>& trust_config_state,
+                                                            const std::function<TrustConfig()>& config_in_force) {
     wait_while_fetch_under_way(trust_config_state);
     return scan_blocked_services(platform, config_in_force());
 }

@@ -39,11 +39,12 @@ SignerMap read_signer_output(std::string_view output, const std::vector<std::str
     return signers;
 }
 
-SignerMap query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths) {
+SignerMap query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths,
+                                  std::chrono::milliseconds deadline) {
     const std::set<std::string> distinct_set(paths.begin(), paths.end());
     const std::vector<std::string> distinct(distinct_set.begin(), distinct_set.end());
     if (distinct.empty()) return {};
-    const auto run = platform::run_powershell(platform, signer_script(distinct));
+    const auto run = platform::run_powershell(platform, signer_script(distinct), deadline);
     if (!run.ok() || !run->exited_with(0)) return everyone_unsigned(distinct);
     return read_signer_output(run->standard_output, distinct);
 }

@@ -13,7 +13,10 @@
 namespace orlix::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using nlohmann::json;
+
+constexpr std::chrono::milliseconds kDeadline = 2s;
 
 const json kMicrosoftSignature = {
     {"status", "Valid"},
@@ -22,8 +25,16 @@ const json kMicrosoftSignature = {
 
 class RunningAppScan : public SimMachineTest {
 protected:
+    // The scan with a short deadline, so that a hung script costs little.
+    Result<std::vector<AppEntry>> try_scan() {
+        return scan_running_apps(platform(), read_system_roots(platform().folders()), caches_, kDeadline);
+    }
+
+    // A scan that must answer a list.
     std::vector<AppEntry> scan() {
-        return scan_running_apps(platform(), read_system_roots(platform().folders()), caches_);
+        auto entries = try_scan();
+        EXPECT_TRUE(entries.ok()) << entries.error();
+        return entries.ok() ? *entries : std::vector<AppEntry>{};
     }
 
     void add_window(json process) {

@@ -21,6 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
+constexpr std::chrono::milliseconds kDeadline = 2s;
+
 const json kMicrosoft = {{"status", "Valid"},
                          {"subject", "CN=Microsoft Windows, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"},
                          {"root_thumbprint", "8F43288AD272F3103B6FB1428485EA3014C0BCFE"}};
@@ -37,8 +39,16 @@ protected:
         change_machine([&](json& m) { m["services"].push_back(service); });
     }
 
+    // The scan with a short deadline, so that a hung script costs little.
+    Result<std::vector<AppEntry>> try_scan(const TrustConfig& config = built_in_trust_config()) {
+        return scan_blocked_services(platform(), config, kDeadline);
+    }
+
+    // A scan that must answer a list.
     std::vector<AppEntry> scan(const TrustConfig& config = built_in_trust_config()) {
-        return scan_blocked_services(platform(), config);
+        auto entries = try_scan(config);
+        EXPECT_TRUE(entries.ok()) << entries.error();
+        return entries.ok() ? *entries : std::vector<AppEntry>{};
     }
 
     std::vector<std::string> powershell_scripts() {
@@ -184,7 +194,7 @@ protected:
         add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
     }
 
-    std::future<std::vector<AppEntry>> start(const WatchedValue<std::uint8_t>& state) {
+    std::future<Result<std::vector<AppEntry>>> start(const WatchedValue<std::uint8_t>& state) {
         return std::async(std::launch::async, [this, &state] {
             return blocked_services_once_fetched(platform(), state, [this] {
                 std::lock_guard lock(mutex_);
@@ -213,9 +223,10 @@ TEST_P(ServiceScanWithoutFetch, StartsAtOnce) {
     ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
     const auto entries = answer.get();
     ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(entries.ok()) << entries.error();
     // Nothing is trusted: every running service is listed, the agent among them.
-    EXPECT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries.at(2), (AppEntry{"agent", "Exam Agent", 0, false}));
+    EXPECT_EQ(entries->size(), 5u);
+    EXPECT_EQ(entries->at(2), (AppEntry{"agent", "Exam Agent", 0, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ServiceScanWithoutFetch,
@@ -235,7 +246,9 @@ TEST_F(ServiceScanAfterFetch, WaitsForAFetchUnderWayAndJudgesWithTheFetchedRules
     apply_fetched();
     state.write(kFetchEnded);
     ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
-    EXPECT_TRUE(answer.get().empty());
+    const auto entries = answer.get();
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    EXPECT_TRUE(entries->empty());
     // The fetched list reached the script: the agent was skipped there.
     EXPECT_NE(powershell_scripts().at(0).find("'agent'"), std::string::npos);
 }
