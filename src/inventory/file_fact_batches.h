@@ -2,7 +2,7 @@
 // The two batches of the running-application scan: one PowerShell run per
 // kind asks about every path not yet cached. A batch that fails stores
 // nothing, so that the next scan asks again instead of keeping a verdict that
-// no check produced.
+// no check produced, and fails the scan.
 
 #include <chrono>
 #include <string>
@@ -43,7 +43,8 @@ std::unordered_map<std::string, VersionNames> read_version_name_output(std::stri
                                                                        const std::vector<std::string>& candidates);
 
 // Run the batch for the candidates (nothing when there are none), killed at
-// `deadline`, and store what it answers.
+// `deadline`, and store what it answers; an error when it could not start,
+// was killed or did not exit 0.
 Status run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
                            FileFactCaches& caches, std::chrono::milliseconds deadline);
 Status run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,

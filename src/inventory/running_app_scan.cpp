@@ -4,15 +4,21 @@
 #include "process_line.h"
 #include "running_app_decision.h"
 #include "running_app_scripts.h"
+#include "scan_script_run.h"
 #include "whitelist_loaders.h"
 
 namespace orlix {
 namespace {
 
-std::vector<ProcessRow> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
-    const auto run = platform::run_powershell(platform, std::string(kWindowedProcessScript), deadline);
-    if (!run.ok() || !run->exited_with(0)) return {};
-    return parse_process_rows(run->standard_output);
+constexpr std::string_view kNotListed = "running applications could not be listed";
+
+// Without PowerShell there is nothing to list; a script that was killed or
+// failed saw nothing, which is not a clean machine.
+Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
+    const auto output = run_scan_script(platform, std::string(kWindowedProcessScript), deadline,
+                                        {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
+    if (!output) return Error{output.error()};
+    return parse_process_rows(*output);
 }
 
 }  // namespace
@@ -20,7 +26,9 @@ std::vector<ProcessRow> windowed_processes(platform::Platform& platform, std::ch
 Result<std::vector<AppEntry>> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
                                                 FileFactCaches& caches, std::chrono::milliseconds deadline) {
     const auto essential_names = load_essential_names();
-    const auto rows = windowed_processes(platform, deadline);
+    const auto listed = windowed_processes(platform, deadline);
+    if (!listed) return Error{listed.error()};
+    const auto& rows = *listed;
     const auto own_pid = platform.processes().own_pid();
     const ScanWhitelist whitelist = scan_whitelist(essential_names);
 

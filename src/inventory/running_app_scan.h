@@ -15,7 +15,8 @@ namespace orlix {
 
 // Runs the windowed-process script, then the signature and version-name
 // batches for paths not yet cached, judges every row and sorts the entries.
-// Every script is killed at `deadline`.
+// Every script is killed at `deadline`. Without PowerShell the list is empty;
+// a script that was killed or failed makes the scan answer why instead.
 Result<std::vector<AppEntry>> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
                                                 FileFactCaches& caches,
                                                 std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);

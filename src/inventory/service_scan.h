@@ -20,7 +20,8 @@ namespace orlix {
 // One entry per flagged service name (lower case, its display name, pid 0,
 // not allowed), sorted by display name. Every flagged row writes one line on
 // standard error. PowerShell that cannot start gives an empty list. Every
-// script is killed at `deadline`.
+// script is killed at `deadline`; a service script that was killed, or a
+// signer script that failed in any way, makes the scan answer why instead.
 Result<std::vector<AppEntry>> scan_blocked_services(platform::Platform& platform, const TrustConfig& config,
                                                     std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
 

@@ -31,9 +31,10 @@ using SignerMap = std::map<std::string, Signer>;
 SignerMap read_signer_output(std::string_view output, const std::vector<std::string>& paths);
 
 // Runs the signer script once for the distinct paths (not at all when there
-// are none). A script that cannot start or exits with a code other than 0
-// leaves every path unsigned with no organisation.
-SignerMap query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths,
-                                  std::chrono::milliseconds deadline);
+// are none), killed at `deadline`. A script that cannot start, is killed or
+// exits with a code other than 0 gives an error: read as an answer, it would
+// make every service unsigned.
+Result<SignerMap> query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths,
+                                          std::chrono::milliseconds deadline);
 
 }  // namespace orlix

@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-constexpr std::chrono::milliseconds kDeadline = 2s;
+// Short, so that a hung script costs little; long enough for the others.
+constexpr std::chrono::milliseconds kHungScriptDeadline = 3s;
 
 const json kMicrosoft = {{"status", "Valid"},
                          {"subject", "CN=Microsoft Windows, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"},
@@ -39,9 +40,9 @@ protected:
         change_machine([&](json& m) { m["services"].push_back(service); });
     }
 
-    // The scan with a short deadline, so that a hung script costs little.
-    Result<std::vector<AppEntry>> try_scan(const TrustConfig& config = built_in_trust_config()) {
-        return scan_blocked_services(platform(), config, kDeadline);
+    Result<std::vector<AppEntry>> try_scan(const TrustConfig& config = built_in_trust_config(),
+                                           std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline) {
+        return scan_blocked_services(platform(), config, deadline);
     }
 
     // A scan that must answer a list.
@@ -158,17 +159,49 @@ TEST_F(ServiceScan, ADisplayNameCannotMoveTheFieldsOfItsLine) {
     EXPECT_EQ(log, "[Orlix] flagged service 'hider' exe='hider.exe' signed=false publisher=''\n");
 }
 
-TEST_F(ServiceScan, ASignerScriptThatFailsLeavesEveryServiceUnsigned) {
-    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-AuthenticodeSignature"}});
+// A script of the scan that was killed at its deadline or failed: the scan
+// could not tell, so it answers why instead of a verdict, and flags nothing.
+struct ScriptFault {
+    std::string name;
+    json fault;
+    std::string error_start;
+
+    friend void PrintTo(const ScriptFault& c, std::ostream* out) { *out << c.name; }
+};
+
+class ServiceScanFault : public ServiceScan, public ::testing::WithParamInterface<ScriptFault> {};
+
+TEST_P(ServiceScanFault, AnswersAnErrorInsteadOfAList) {
+    set_fault("powershell", GetParam().fault);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"bthserv", "Bluetooth Support Service", 0, false},
-                                             {"dhcp", "DHCP Client", 0, false}}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[Orlix] flagged service 'dhcp' exe='svchost.exe' signed=false publisher=''\n"
-              "[Orlix] flagged service 'bthserv' exe='svchost.exe' signed=false publisher=''\n");
+    const auto answer = try_scan(built_in_trust_config(), kHungScriptDeadline);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().rfind(GetParam().error_start, 0), 0u) << answer.error();
 }
 
-TEST_F(ServiceScan, NoPowerShellGivesAnEmptyList) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceScanFault,
+    ::testing::Values(ScriptFault{"ServiceScriptKilled", {{"mode", "hang"}, {"match", "Win32_Service"}},
+                                  "running services could not be listed: "},
+                      ScriptFault{"SignerScriptKilled", {{"mode", "hang"}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "},
+                      ScriptFault{"SignerScriptExitsNonZero",
+                                  {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "},
+                      ScriptFault{"SignerScriptFails", {{"mode", "fail"}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ServiceScan, TheServiceListIsUsedWhateverItsExitStatus) {
+    add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
+    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Win32_Service"}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"agent", "Exam Agent", 0, false}}));
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ServiceScan, NoPowerShellGivesAnEmptyListAndNoError) {
     set_fault("powershell", "missing");
     EXPECT_TRUE(scan().empty());
 }
