@@ -1,5 +1,7 @@
 #include "scan_script_run.h"
 
+#include <utility>
+
 namespace orlix {
 namespace {
 
