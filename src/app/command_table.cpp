@@ -57,6 +57,11 @@ Outcome answer(Result<T> result) {
     if (!result) return Error{result.error()};
     return json(std::move(*result));
 }
+// A scan's list, or the reason it could not look.
+Outcome app_entries_answer(const Result<std::vector<AppEntry>>& scan) {
+    if (!scan) return Error{scan.error()};
+    return app_entries_json(*scan);
+}
 Outcome answer(Status status) {
     if (!status) return Error{status.error()};
     return json(nullptr);
@@ -333,7 +338,7 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     // Whitelist, inventory and sign-in.
     rows.push_back(row("check_integrity", Ui, no_args([]() -> Outcome { return json(check_integrity()); })));
     rows.push_back(row("list_running_apps", Pool, no_args([]() -> Outcome {
-        return app_entries_json(scan_running_apps());
+        return app_entries_answer(scan_running_apps());
     })));
     rows.push_back(row("check_background_apps", Pool, no_args([]() -> Outcome {
         return app_entries_json(scan_background_apps());
@@ -341,7 +346,7 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
     // The wait for a trust-configuration fetch runs with the scan on the
     // blocking pool: a waiting task worker would hold up every other command.
     rows.push_back(row("check_blocked_services", Pool, no_args([]() -> Outcome {
-        return app_entries_json(
+        return app_entries_answer(
             blocked_services_once_fetched(platform::platform(), trust_config_state(), effective_trust_config));
     })));
     rows.push_back(row("close_app", Pool, [](const ArgReader& args, const Caller&) -> Result<Job> {

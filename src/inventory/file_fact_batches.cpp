@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "running_app_scripts.h"
+#include "scan_script_run.h"
 #include "text/text.h"
 
 namespace orlix {
 namespace {
+
+constexpr std::string_view kSignaturesNotChecked = "file signatures could not be checked";
+constexpr std::string_view kVersionNamesNotRead = "file version names could not be read";
 
 // Adds the path once, keeping the order in which rows name it.
 void add_distinct(std::vector<std::string>& paths, std::unordered_set<std::string>& seen, const std::string& path) {
@@ -52,15 +56,19 @@ void store_all(session::Poisonable<Map>& cache, Map facts) {
 }
 
 // Runs the batch script for the candidates and stores what its output says;
-// nothing runs without candidates, and nothing is stored when the script could
-// not start, was killed or did not exit 0.
+// nothing runs without candidates. A script that could not start, was killed
+// or did not exit 0 stores nothing and fails the scan: read as facts, its
+// silence would refuse genuine programs or pass renamed ones.
 template <class Map, class ReadOutput>
-void run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
-               const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output) {
-    if (candidates.empty()) return;
-    const auto run = platform::run_powershell(platform, script_for(candidates));
-    if (!run.ok() || !run->exited_with(0)) return;
-    store_all(cache, read_output(run->standard_output, candidates));
+Status run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
+                 const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output,
+                 std::chrono::milliseconds deadline, std::string_view failure) {
+    if (candidates.empty()) return ok_status();
+    const auto output = run_scan_script(platform, script_for(candidates), deadline,
+                                        {WhenNotStarted::Fails, ExitStatus::MustBeZero}, failure);
+    if (!output) return Error{output.error()};
+    store_all(cache, read_output(*output, candidates));
+    return ok_status();
 }
 
 }  // namespace
@@ -116,14 +124,16 @@ std::unordered_map<std::string, VersionNames> read_version_name_output(std::stri
     return names;
 }
 
-void run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                         FileFactCaches& caches) {
-    run_batch(platform, signature_batch_script, candidates, caches.ms_signatures, read_signature_output);
+Status run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                           FileFactCaches& caches, std::chrono::milliseconds deadline) {
+    return run_batch(platform, signature_batch_script, candidates, caches.ms_signatures, read_signature_output,
+                     deadline, kSignaturesNotChecked);
 }
 
-void run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                            FileFactCaches& caches) {
-    run_batch(platform, version_name_batch_script, candidates, caches.version_names, read_version_name_output);
+Status run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                              FileFactCaches& caches, std::chrono::milliseconds deadline) {
+    return run_batch(platform, version_name_batch_script, candidates, caches.version_names, read_version_name_output,
+                     deadline, kVersionNamesNotRead);
 }
 
 }  // namespace orlix

@@ -2,14 +2,16 @@
 // The two batches of the running-application scan: one PowerShell run per
 // kind asks about every path not yet cached. A batch that fails stores
 // nothing, so that the next scan asks again instead of keeping a verdict that
-// no check produced.
+// no check produced, and fails the scan.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/result.h"
 #include "file_fact_caches.h"
 #include "platform/platform.h"
 #include "process_line.h"
@@ -40,11 +42,12 @@ std::unordered_map<std::string, bool> read_signature_output(std::string_view out
 std::unordered_map<std::string, VersionNames> read_version_name_output(std::string_view output,
                                                                        const std::vector<std::string>& candidates);
 
-// Run the batch for the candidates (nothing when there are none) and store
-// what it answers.
-void run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                         FileFactCaches& caches);
-void run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
-                            FileFactCaches& caches);
+// Run the batch for the candidates (nothing when there are none), killed at
+// `deadline`, and store what it answers; an error when it could not start,
+// was killed or did not exit 0.
+Status run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                           FileFactCaches& caches, std::chrono::milliseconds deadline);
+Status run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
+                              FileFactCaches& caches, std::chrono::milliseconds deadline);
 
 }  // namespace orlix

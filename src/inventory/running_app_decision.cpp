@@ -81,12 +81,21 @@ bool version_names_agree(const std::string& lowered_image_name, const std::optio
 
 std::vector<AppEntry> judge_rows(const std::vector<ProcessRow>& rows, const ScanContext& context) {
     std::vector<AppEntry> entries;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> entry_of_name;
     for (const auto& row : rows) {
         if (row.pid == context.own_pid) continue;
         std::string name = text::to_lower(row.image_name);
-        if (!seen.insert(name).second) continue;
-        entries.push_back(AppEntry{row.image_name, row.display, row.pid, judge(row, name, context)});
+        const auto [known, first] = entry_of_name.try_emplace(name, entries.size());
+        // A name already refused needs no further look; one allowed so far
+        // must hold for every process of that name, or a renamed copy could
+        // hide behind the genuine program.
+        if (!first && !entries[known->second].is_allowed) continue;
+        AppEntry entry{row.image_name, row.display, row.pid, judge(row, name, context)};
+        if (first) {
+            entries.push_back(std::move(entry));
+        } else if (!entry.is_allowed) {
+            entries[known->second] = std::move(entry);
+        }
     }
     return entries;
 }

@@ -38,8 +38,10 @@ struct ScanContext {
     std::uint32_t own_pid;
 };
 
-// One entry per name (the first row of a name decides, names compared
-// lower-cased), in row order; the program's own process is left out.
+// One entry per name (names compared lower-cased), where the name first
+// appears: every process of the name is judged, and the entry is that of the
+// first process that is not allowed, else that of the first process. The
+// program's own process is left out.
 std::vector<AppEntry> judge_rows(const std::vector<ProcessRow>& rows, const ScanContext& context);
 
 // The version test: passes without cached names, with two empty ones, or when

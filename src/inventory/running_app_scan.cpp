@@ -4,35 +4,48 @@
 #include "process_line.h"
 #include "running_app_decision.h"
 #include "running_app_scripts.h"
+#include "scan_script_run.h"
 #include "whitelist_loaders.h"
 
 namespace orlix {
 namespace {
 
-std::vector<ProcessRow> windowed_processes(platform::Platform& platform) {
-    const auto run = platform::run_powershell(platform, std::string(kWindowedProcessScript));
-    if (!run.ok() || !run->exited_with(0)) return {};
-    return parse_process_rows(run->standard_output);
+constexpr std::string_view kNotListed = "running applications could not be listed";
+
+// Without PowerShell there is nothing to list; a script that was killed or
+// failed saw nothing, which is not a clean machine.
+Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
+    const auto output = run_scan_script(platform, std::string(kWindowedProcessScript), deadline,
+                                        {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
+    if (!output) return Error{output.error()};
+    return parse_process_rows(*output);
 }
 
 }  // namespace
 
-std::vector<AppEntry> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
-                                        FileFactCaches& caches) {
+Result<std::vector<AppEntry>> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
+                                                FileFactCaches& caches, std::chrono::milliseconds deadline) {
     const auto essential_names = load_essential_names();
-    const auto rows = windowed_processes(platform);
+    const auto listed = windowed_processes(platform, deadline);
+    if (!listed) return Error{listed.error()};
+    const auto& rows = *listed;
     const auto own_pid = platform.processes().own_pid();
     const ScanWhitelist whitelist = scan_whitelist(essential_names);
 
-    run_signature_batch(platform, signature_candidates(rows, roots, caches), caches);
-    run_version_name_batch(platform, version_name_candidates(rows, whitelist.essential, caches), caches);
+    if (auto signatures = run_signature_batch(platform, signature_candidates(rows, roots, caches), caches, deadline);
+        !signatures)
+        return Error{signatures.error()};
+    if (auto versions = run_version_name_batch(
+            platform, version_name_candidates(rows, whitelist.essential, caches), caches, deadline);
+        !versions)
+        return Error{versions.error()};
 
     auto entries = judge_rows(rows, ScanContext{whitelist, roots, caches, platform.files(), own_pid});
     sort_app_entries(entries);
     return entries;
 }
 
-std::vector<AppEntry> scan_running_apps() {
+Result<std::vector<AppEntry>> scan_running_apps() {
     return scan_running_apps(platform::platform(), system_roots(), process_file_fact_caches());
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "powershell_quoting.h"
+#include "scan_script_run.h"
 #include "service_rows.h"
 #include "service_scripts.h"
 #include "service_signers.h"
@@ -13,11 +14,17 @@
 namespace orlix {
 namespace {
 
-std::vector<ServiceRow> running_services(platform::Platform& platform, const TrustConfig& config) {
-    const auto run = platform::run_powershell(platform, service_script(quote_ps_names(config.unsigned_service_allow)));
-    // The exit code says nothing useful here: whatever the script printed is used.
-    if (!run.ok()) return {};
-    return parse_service_rows(run->standard_output);
+constexpr std::string_view kNotListed = "running services could not be listed";
+
+// Without PowerShell there is nothing to list; a script killed at its
+// deadline saw nothing, which is not a clean machine. The exit code says
+// nothing useful here: whatever the script printed is used.
+Result<std::vector<ServiceRow>> running_services(platform::Platform& platform, const TrustConfig& config,
+                                                 std::chrono::milliseconds deadline) {
+    const auto output = run_scan_script(platform, service_script(quote_ps_names(config.unsigned_service_allow)),
+                                        deadline, {WhenNotStarted::NothingSeen, ExitStatus::Ignored}, kNotListed);
+    if (!output) return Error{output.error()};
+    return parse_service_rows(*output);
 }
 
 void log_flagged(const ServiceRow& row, const Signer& signer) {
@@ -30,13 +37,18 @@ void log_flagged(const ServiceRow& row, const Signer& signer) {
 
 }  // namespace
 
-std::vector<AppEntry> scan_blocked_services(platform::Platform& platform, const TrustConfig& config) {
-    const auto rows = running_services(platform, config);
+Result<std::vector<AppEntry>> scan_blocked_services(platform::Platform& platform, const TrustConfig& config,
+                                                    std::chrono::milliseconds deadline) {
+    const auto listed = running_services(platform, config, deadline);
+    if (!listed) return Error{listed.error()};
+    const auto& rows = *listed;
     std::vector<std::string> paths;
     for (const auto& row : rows) {
         if (!row.executable_path.empty()) paths.push_back(row.executable_path);
     }
-    const SignerMap signers = query_authenticode_orgs(platform, paths);
+    const auto signed_by = query_authenticode_orgs(platform, paths, deadline);
+    if (!signed_by) return Error{signed_by.error()};
+    const SignerMap& signers = *signed_by;
 
     std::vector<AppEntry> entries;
     std::unordered_set<std::string> flagged_names;
@@ -56,9 +68,9 @@ void wait_while_fetch_under_way(const WatchedValue<std::uint8_t>& trust_config_s
     trust_config_state.wait_while([](std::uint8_t state) { return state == kFetchUnderWay; });
 }
 
-std::vector<AppEntry> blocked_services_once_fetched(platform::Platform& platform,
-                                                    const WatchedValue<std::uint8_t>& trust_config_state,
-                                                    const std::function<TrustConfig()>& config_in_force) {
+Result<std::vector<AppEntry>> blocked_services_once_fetched(platform::Platform& platform,
+                                                            const WatchedValue<std::uint8_t>& trust_config_state,
+                                                            const std::function<TrustConfig()>& config_in_force) {
     wait_while_fetch_under_way(trust_config_state);
     return scan_blocked_services(platform, config_in_force());
 }

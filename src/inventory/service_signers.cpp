@@ -2,17 +2,14 @@
 
 #include <set>
 
+#include "scan_script_run.h"
 #include "service_scripts.h"
 #include "text/text.h"
 
 namespace orlix {
 namespace {
 
-SignerMap everyone_unsigned(const std::vector<std::string>& paths) {
-    SignerMap signers;
-    for (const auto& path : paths) signers.try_emplace(path);
-    return signers;
-}
+constexpr std::string_view kSignaturesNotChecked = "service signatures could not be checked";
 
 }  // namespace
 
@@ -39,13 +36,15 @@ SignerMap read_signer_output(std::string_view output, const std::vector<std::str
     return signers;
 }
 
-SignerMap query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths) {
+Result<SignerMap> query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths,
+                                          std::chrono::milliseconds deadline) {
     const std::set<std::string> distinct_set(paths.begin(), paths.end());
     const std::vector<std::string> distinct(distinct_set.begin(), distinct_set.end());
-    if (distinct.empty()) return {};
-    const auto run = platform::run_powershell(platform, signer_script(distinct));
-    if (!run.ok() || !run->exited_with(0)) return everyone_unsigned(distinct);
-    return read_signer_output(run->standard_output, distinct);
+    if (distinct.empty()) return SignerMap{};
+    const auto output = run_scan_script(platform, signer_script(distinct), deadline,
+                                        {WhenNotStarted::Fails, ExitStatus::MustBeZero}, kSignaturesNotChecked);
+    if (!output) return Error{output.error()};
+    return read_signer_output(*output, distinct);
 }
 
 }  // namespace orlix

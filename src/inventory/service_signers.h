@@ -2,11 +2,13 @@
 // Who signed the executables of the running services: one PowerShell run for
 // every distinct path together.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
 #include "platform/platform.h"
 
 namespace orlix {
@@ -29,8 +31,10 @@ using SignerMap = std::map<std::string, Signer>;
 SignerMap read_signer_output(std::string_view output, const std::vector<std::string>& paths);
 
 // Runs the signer script once for the distinct paths (not at all when there
-// are none). A script that cannot start or exits with a code other than 0
-// leaves every path unsigned with no organisation.
-SignerMap query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths);
+// are none), killed at `deadline`. A script that cannot start, is killed or
+// exits with a code other than 0 gives an error: read as an answer, it would
+// make every service unsigned.
+Result<SignerMap> query_authenticode_orgs(platform::Platform& platform, const std::vector<std::string>& paths,
+                                          std::chrono::milliseconds deadline);
 
 }  // namespace orlix

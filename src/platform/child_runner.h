@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -39,5 +40,9 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
 
 // The error text of a child killed at its deadline.
 std::string deadline_passed_text(const std::string& program_path, std::chrono::milliseconds deadline);
+
+// Whether a failed run's error text is that of a child killed at its deadline
+// (it started but could not finish), not that of one that could not start.
+bool was_killed_at_deadline(std::string_view error_text);
 
 }  // namespace orlix::platform

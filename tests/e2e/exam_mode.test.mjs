@@ -1,6 +1,7 @@
 // Exam mode on the real client: the main page's "exam" step puts the overlay
-// bar and the exam site up, a finding of the monitor's first cycle reaches the
-// overlay, and End Exam in the overlay ends the session and leaves kiosk mode.
+// bar and the exam site up, a check that cannot tell reaches the overlay as
+// unavailable, a finding of the monitor reaches it as a strike, and End Exam
+// in the overlay ends the session and leaves kiosk mode.
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -119,6 +120,30 @@ describe('exam mode', () => {
         'undefined',
       ]);
     }
+  });
+
+  it('counts a service scan whose signer batch failed as a failing check, not as a strike', async () => {
+    client.changeMachine((machine) => {
+      machine.faults = { powershell: { mode: 'fail', match: '$org = ' } };
+    });
+    // Read as an answer, the failed batch would flag every service of the clean machine.
+    const seen = await overlay.waitFor(
+      `(() => {
+        const flash = document.getElementById('flash').textContent;
+        return /blocked_service|Unauthorized service/.test(flash) && {
+          flash,
+          strikes: Number(document.getElementById('strike-num').textContent),
+        };
+      })()`,
+      { timeout: 30000 },
+    );
+    client.changeMachine((machine) => {
+      machine.faults = {};
+    });
+    assert.deepEqual(seen, {
+      flash: '⚠️ Check unavailable: blocked_service (service signatures could not be checked: powershell exited with status 1)',
+      strikes: 0,
+    });
   });
 
   it('shows a finding of the monitor as a strike in the overlay', async () => {

@@ -51,6 +51,46 @@ describe('running applications on the simulated machine', () => {
     });
   });
 
+  it('lists a copy of an essential program started after the genuine one', async () => {
+    client.changeMachine((machine) => {
+      machine.processes.push({
+        pid: 7530,
+        name: 'explorer.exe',
+        path: 'C:\\Users\\candidate\\Downloads\\explorer.exe',
+        main_window_title: 'Notes',
+        file_description: 'Windows Explorer',
+      });
+    });
+    const answer = await client.main.invoke('list_running_apps');
+    assert.deepEqual(answer.value?.find((app) => app.name === 'explorer.exe'), {
+      name: 'explorer.exe',
+      display_name: 'Windows Explorer',
+      pid: 7530,
+      is_allowed: false,
+    });
+  });
+
+  it('answers an error, not a list, when a scan\'s script fails', async () => {
+    client.changeMachine((machine) => {
+      machine.faults = { powershell: { mode: 'fail', match: 'MainWindowHandle' } };
+    });
+    const apps = await client.main.invoke('list_running_apps');
+    assert.equal(apps.ok, false, JSON.stringify(apps));
+    assert.equal(apps.error, 'running applications could not be listed: powershell exited with status 1');
+
+    client.changeMachine((machine) => {
+      machine.faults = { powershell: { mode: 'fail', match: '$org = ' } };
+    });
+    const services = await client.main.invoke('check_blocked_services');
+    assert.equal(services.ok, false, JSON.stringify(services));
+    assert.equal(services.error, 'service signatures could not be checked: powershell exited with status 1');
+
+    client.changeMachine((machine) => {
+      machine.faults = {};
+    });
+    assert.deepEqual(await client.main.invoke('check_blocked_services'), { ok: true, value: [] });
+  });
+
   it('finds the embedded whitelist intact', async () => {
     assert.deepEqual(await client.main.invoke('check_integrity'), { ok: true, value: true });
   });

@@ -108,11 +108,64 @@ TEST_F(Decisions, OwnProcessIsNeverListedAndItsNameIsNotTaken) {
     EXPECT_EQ(entries, (std::vector<AppEntry>{{"App.exe", "Other", 7, false}}));
 }
 
-TEST_F(Decisions, TheFirstRowOfANameDecidesForAllOfThem) {
-    const auto entries = judge({ProcessRow{"App.exe", "First", 1, kPf + "app.exe"},
-                                ProcessRow{"app.exe", "Second", 2, "c:\\users\\x\\app.exe"}});
-    EXPECT_EQ(entries, (std::vector<AppEntry>{{"App.exe", "First", 1, true}}));
+// Several processes of one name (names compared lower-cased): every one is
+// judged, and the name's one entry is that of the first process that fails,
+// else that of the first process; it stands where the name first appeared.
+struct SameNameCase {
+    std::string name;
+    std::vector<ProcessRow> rows;
+    std::vector<AppEntry> entries;
+
+    friend void PrintTo(const SameNameCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SameName : public ::testing::TestWithParam<SameNameCase> {};
+
+TEST_P(SameName, AnyFailingProcessMakesTheNameNotAllowed) {
+    const ScanWhitelist whitelist = test_whitelist();
+    FileFactCaches caches;
+    testing::FakeFileSystem files;
+    (void)caches.ms_signatures.with([](auto& map) { return map[kWin + "explorer.exe"] = true; });
+    EXPECT_EQ(judge_rows(GetParam().rows, ScanContext{whitelist, kRoots, caches, files, kOwnPid}),
+              GetParam().entries);
 }
+
+const std::string kDownloads = "c:\\users\\candidate\\downloads\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameName,
+    ::testing::Values(
+        SameNameCase{"ACopyStartedAfterTheGenuineProgram",
+                     {ProcessRow{"explorer.exe", "Windows Explorer", 10, kWin + "explorer.exe"},
+                      ProcessRow{"explorer.exe", "Windows Explorer", 11, kDownloads + "explorer.exe"}},
+                     {{"explorer.exe", "Windows Explorer", 11, false}}},
+        SameNameCase{"ACopyStartedBeforeTheGenuineProgram",
+                     {ProcessRow{"explorer.exe", "Copy", 11, kDownloads + "explorer.exe"},
+                      ProcessRow{"explorer.exe", "Windows Explorer", 10, kWin + "explorer.exe"}},
+                     {{"explorer.exe", "Copy", 11, false}}},
+        SameNameCase{"TheFirstOfTwoFailingProcessesIsNamed",
+                     {ProcessRow{"explorer.exe", "Windows Explorer", 10, kWin + "explorer.exe"},
+                      ProcessRow{"Explorer.exe", "First copy", 11, kDownloads + "explorer.exe"},
+                      ProcessRow{"explorer.exe", "Second copy", 12, "c:\\users\\x\\explorer.exe"}},
+                     {{"Explorer.exe", "First copy", 11, false}}},
+        SameNameCase{"NamesDifferingInCaseAreOneName",
+                     {ProcessRow{"App.exe", "First", 1, kPf + "app.exe"},
+                      ProcessRow{"app.exe", "Second", 2, "c:\\users\\x\\app.exe"}},
+                     {{"app.exe", "Second", 2, false}}},
+        SameNameCase{"AllAllowedGiveTheFirstProcess",
+                     {ProcessRow{"App.exe", "First", 1, kPf + "app.exe"},
+                      ProcessRow{"app.exe", "Second", 2, "c:\\program files (x86)\\v\\app.exe"}},
+                     {{"App.exe", "First", 1, true}}},
+        SameNameCase{"TheEntryKeepsThePlaceWhereItsNameFirstAppeared",
+                     {ProcessRow{"explorer.exe", "Windows Explorer", 10, kWin + "explorer.exe"},
+                      ProcessRow{"app.exe", "App", 2, kPf + "app.exe"},
+                      ProcessRow{"explorer.exe", "Copy", 11, kDownloads + "explorer.exe"}},
+                     {{"explorer.exe", "Copy", 11, false}, {"app.exe", "App", 2, true}}},
+        SameNameCase{"TheOwnProcessIsNotJudged",
+                     {ProcessRow{"app.exe", "Self", kOwnPid, "c:\\users\\x\\app.exe"},
+                      ProcessRow{"app.exe", "Other", 2, kPf + "app.exe"}},
+                     {{"app.exe", "Other", 2, true}}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(Decisions, APinnedFileIsHashedOnceWhileTheDigestIsCached) {
     files_.add(kPf + "pinned.exe", "good");

@@ -1,6 +1,8 @@
 // list_running_apps on the simulated machine, through the real runner and the
 // fake PowerShell, with caches of the test's own.
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -13,7 +15,11 @@
 namespace orlix::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using nlohmann::json;
+
+// Short, so that a hung script costs little; long enough for the others.
+constexpr std::chrono::milliseconds kHungScriptDeadline = 3s;
 
 const json kMicrosoftSignature = {
     {"status", "Valid"},
@@ -22,8 +28,15 @@ const json kMicrosoftSignature = {
 
 class RunningAppScan : public SimMachineTest {
 protected:
+    Result<std::vector<AppEntry>> try_scan(std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline) {
+        return scan_running_apps(platform(), read_system_roots(platform().folders()), caches_, deadline);
+    }
+
+    // A scan that must answer a list.
     std::vector<AppEntry> scan() {
-        return scan_running_apps(platform(), read_system_roots(platform().folders()), caches_);
+        auto entries = try_scan();
+        EXPECT_TRUE(entries.ok()) << entries.error();
+        return entries.ok() ? *entries : std::vector<AppEntry>{};
     }
 
     void add_window(json process) {
@@ -72,10 +85,50 @@ TEST_F(RunningAppScan, ASecondScanOnAnUnchangedMachineRunsOnlyTheWindowedProcess
     EXPECT_TRUE(again.at(0).is_allowed);
 }
 
-TEST_F(RunningAppScan, AFailedSignatureBatchIsNotRememberedAndIsAskedAgain) {
+// A script of the scan that was killed at its deadline or failed: the scan
+// could not see, so it answers why instead of a verdict.
+struct ScriptFault {
+    std::string name;
+    json fault;
+    std::string error_start;
+
+    friend void PrintTo(const ScriptFault& c, std::ostream* out) { *out << c.name; }
+};
+
+class RunningAppScanFault : public RunningAppScan, public ::testing::WithParamInterface<ScriptFault> {};
+
+TEST_P(RunningAppScanFault, AnswersAnErrorInsteadOfAList) {
+    // A renamed program that only the version names give away.
+    add_window({{"pid", 7400}, {"name", "msedgewebview2.exe"},
+                {"path", "C:\\Program Files (x86)\\Tools\\msedgewebview2.exe"}, {"main_window_title", "Cheat"},
+                {"original_filename", "cheat.exe"}, {"internal_name", "cheat"}});
+    set_fault("powershell", GetParam().fault);
+    const auto answer = try_scan(kHungScriptDeadline);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().rfind(GetParam().error_start, 0), 0u) << answer.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunningAppScanFault,
+    ::testing::Values(
+        ScriptFault{"WindowedProcessScriptKilled", {{"mode", "hang"}, {"match", "MainWindowHandle"}},
+                    "running applications could not be listed: "},
+        ScriptFault{"WindowedProcessScriptFailed", {{"mode", "fail"}, {"match", "MainWindowHandle"}},
+                    "running applications could not be listed: "},
+        ScriptFault{"SignatureBatchKilled", {{"mode", "hang"}, {"match", "$msRoots"}},
+                    "file signatures could not be checked: "},
+        ScriptFault{"SignatureBatchFailed", {{"mode", "fail"}, {"match", "$msRoots"}},
+                    "file signatures could not be checked: "},
+        ScriptFault{"VersionNameBatchKilled", {{"mode", "hang"}, {"match", "Get-Item -LiteralPath"}},
+                    "file version names could not be read: "},
+        ScriptFault{"VersionNameBatchFailed", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-Item -LiteralPath"}},
+                    "file version names could not be read: "}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RunningAppScan, AFailedBatchIsNotRememberedAndIsAskedAgain) {
     set_fault("powershell", {{"mode", "fail"}, {"match", "$msRoots"}});
-    EXPECT_FALSE(scan().at(0).is_allowed);
-    EXPECT_FALSE(scan().at(0).is_allowed);
+    EXPECT_FALSE(try_scan().ok());
+    EXPECT_FALSE(try_scan().ok());
     change_machine([](json& m) { m["faults"] = json::object(); });
     EXPECT_TRUE(scan().at(0).is_allowed);
 
@@ -85,18 +138,21 @@ TEST_F(RunningAppScan, AFailedSignatureBatchIsNotRememberedAndIsAskedAgain) {
     EXPECT_EQ(powershell_scripts().size(), scripts.size() + 1);
 }
 
-TEST_F(RunningAppScan, AFailedVersionBatchIsAskedAgainSoARenamedProgramIsCaughtOnceItAnswers) {
+TEST_F(RunningAppScan, ARenamedProgramIsCaughtOnceTheVersionBatchAnswers) {
     add_window({{"pid", 7400}, {"name", "msedgewebview2.exe"},
                 {"path", "C:\\Program Files (x86)\\Tools\\msedgewebview2.exe"}, {"main_window_title", "Cheat"},
                 {"original_filename", "cheat.exe"}, {"internal_name", "cheat"}});
     set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-Item -LiteralPath"}});
-    // Without version names the renamed program passes for as long as the
-    // batch fails; a remembered failure would let it pass for good.
-    const auto while_failing = scan();
-    ASSERT_EQ(while_failing.size(), 2u);
-    EXPECT_TRUE(while_failing[1].is_allowed);
+    EXPECT_FALSE(try_scan().ok());
     change_machine([](json& m) { m["faults"] = json::object(); });
     EXPECT_EQ(scan().at(0), (AppEntry{"msedgewebview2.exe", "msedgewebview2", 7400, false}));
+}
+
+TEST_F(RunningAppScan, ACopyOfAnEssentialProgramStartedAfterTheGenuineOneIsListed) {
+    add_window({{"pid", 7800}, {"name", "explorer.exe"}, {"path", "C:\\Users\\candidate\\Downloads\\explorer.exe"},
+                {"main_window_title", "Notes"}, {"file_description", "Windows Explorer"},
+                {"original_filename", "explorer.exe"}, {"internal_name", "explorer"}});
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"explorer.exe", "Windows Explorer", 7800, false}}));
 }
 
 TEST_F(RunningAppScan, PathsWithQuoteCharactersReachTheBatchesIntact) {
@@ -141,7 +197,7 @@ TEST_F(RunningAppScan, AnotherProcessWithTheClientsNameMustMatchThePinnedDigest)
     EXPECT_EQ(entries.at(0), (AppEntry{"app-orlix-halvane.exe", "Orlix Halvane", 7700, false}));
 }
 
-TEST_F(RunningAppScan, WithoutPowerShellThereIsNothingToClose) {
+TEST_F(RunningAppScan, WithoutPowerShellThereIsNothingToCloseAndNoError) {
     set_fault("powershell", "missing");
     EXPECT_TRUE(scan().empty());
 }

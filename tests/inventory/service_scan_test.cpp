@@ -21,6 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
+// Short, so that a hung script costs little; long enough for the others.
+constexpr std::chrono::milliseconds kHungScriptDeadline = 3s;
+
 const json kMicrosoft = {{"status", "Valid"},
                          {"subject", "CN=Microsoft Windows, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"},
                          {"root_thumbprint", "8F43288AD272F3103B6FB1428485EA3014C0BCFE"}};
@@ -37,8 +40,16 @@ protected:
         change_machine([&](json& m) { m["services"].push_back(service); });
     }
 
+    Result<std::vector<AppEntry>> try_scan(const TrustConfig& config = built_in_trust_config(),
+                                           std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline) {
+        return scan_blocked_services(platform(), config, deadline);
+    }
+
+    // A scan that must answer a list.
     std::vector<AppEntry> scan(const TrustConfig& config = built_in_trust_config()) {
-        return scan_blocked_services(platform(), config);
+        auto entries = try_scan(config);
+        EXPECT_TRUE(entries.ok()) << entries.error();
+        return entries.ok() ? *entries : std::vector<AppEntry>{};
     }
 
     std::vector<std::string> powershell_scripts() {
@@ -148,17 +159,49 @@ TEST_F(ServiceScan, ADisplayNameCannotMoveTheFieldsOfItsLine) {
     EXPECT_EQ(log, "[Orlix] flagged service 'hider' exe='hider.exe' signed=false publisher=''\n");
 }
 
-TEST_F(ServiceScan, ASignerScriptThatFailsLeavesEveryServiceUnsigned) {
-    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-AuthenticodeSignature"}});
+// A script of the scan that was killed at its deadline or failed: the scan
+// could not tell, so it answers why instead of a verdict, and flags nothing.
+struct ScriptFault {
+    std::string name;
+    json fault;
+    std::string error_start;
+
+    friend void PrintTo(const ScriptFault& c, std::ostream* out) { *out << c.name; }
+};
+
+class ServiceScanFault : public ServiceScan, public ::testing::WithParamInterface<ScriptFault> {};
+
+TEST_P(ServiceScanFault, AnswersAnErrorInsteadOfAList) {
+    set_fault("powershell", GetParam().fault);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"bthserv", "Bluetooth Support Service", 0, false},
-                                             {"dhcp", "DHCP Client", 0, false}}));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[Orlix] flagged service 'dhcp' exe='svchost.exe' signed=false publisher=''\n"
-              "[Orlix] flagged service 'bthserv' exe='svchost.exe' signed=false publisher=''\n");
+    const auto answer = try_scan(built_in_trust_config(), kHungScriptDeadline);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error().rfind(GetParam().error_start, 0), 0u) << answer.error();
 }
 
-TEST_F(ServiceScan, NoPowerShellGivesAnEmptyList) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceScanFault,
+    ::testing::Values(ScriptFault{"ServiceScriptKilled", {{"mode", "hang"}, {"match", "Win32_Service"}},
+                                  "running services could not be listed: "},
+                      ScriptFault{"SignerScriptKilled", {{"mode", "hang"}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "},
+                      ScriptFault{"SignerScriptExitsNonZero",
+                                  {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "},
+                      ScriptFault{"SignerScriptFails", {{"mode", "fail"}, {"match", "Get-AuthenticodeSignature"}},
+                                  "service signatures could not be checked: "}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ServiceScan, TheServiceListIsUsedWhateverItsExitStatus) {
+    add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
+    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Win32_Service"}});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"agent", "Exam Agent", 0, false}}));
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ServiceScan, NoPowerShellGivesAnEmptyListAndNoError) {
     set_fault("powershell", "missing");
     EXPECT_TRUE(scan().empty());
 }
@@ -184,7 +227,7 @@ protected:
         add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
     }
 
-    std::future<std::vector<AppEntry>> start(const WatchedValue<std::uint8_t>& state) {
+    std::future<Result<std::vector<AppEntry>>> start(const WatchedValue<std::uint8_t>& state) {
         return std::async(std::launch::async, [this, &state] {
             return blocked_services_once_fetched(platform(), state, [this] {
                 std::lock_guard lock(mutex_);
@@ -213,9 +256,10 @@ TEST_P(ServiceScanWithoutFetch, StartsAtOnce) {
     ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
     const auto entries = answer.get();
     ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(entries.ok()) << entries.error();
     // Nothing is trusted: every running service is listed, the agent among them.
-    EXPECT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries.at(2), (AppEntry{"agent", "Exam Agent", 0, false}));
+    EXPECT_EQ(entries->size(), 5u);
+    EXPECT_EQ(entries->at(2), (AppEntry{"agent", "Exam Agent", 0, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ServiceScanWithoutFetch,
@@ -235,7 +279,9 @@ TEST_F(ServiceScanAfterFetch, WaitsForAFetchUnderWayAndJudgesWithTheFetchedRules
     apply_fetched();
     state.write(kFetchEnded);
     ASSERT_EQ(answer.wait_for(20s), std::future_status::ready);
-    EXPECT_TRUE(answer.get().empty());
+    const auto entries = answer.get();
+    ASSERT_TRUE(entries.ok()) << entries.error();
+    EXPECT_TRUE(entries->empty());
     // The fetched list reached the script: the agent was skipped there.
     EXPECT_NE(powershell_scripts().at(0).find("'agent'"), std::string::npos);
 }

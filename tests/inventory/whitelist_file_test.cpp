@@ -22,23 +22,10 @@ WhitelistFile embedded() {
     return file.ok() ? *file : WhitelistFile{};
 }
 
-TEST(EmbeddedWhitelist, ReadsWithEveryListAndMapOfItsFullSize) {
+// The lists themselves are compared entry by entry in
+// embedded_whitelist_content_test.cpp.
+TEST(EmbeddedWhitelist, PinsTheOwnExecutableWithALowerCaseDigest) {
     const WhitelistFile file = embedded();
-    EXPECT_EQ(file.macos.size(), 45u);
-    EXPECT_EQ(file.windows.size(), 35u);
-    EXPECT_EQ(file.linux.size(), 10u);
-    EXPECT_EQ(file.blocked_windows, (std::vector<std::string>{"Narrator.exe", "QuickAssist.exe"}));
-    EXPECT_EQ(file.background_blocklist_windows.size(), 98u);
-    std::set<std::string> display_names;
-    for (const auto& [key, name] : file.background_blocklist_windows) display_names.insert(name);
-    EXPECT_EQ(display_names.size(), 67u);
-    EXPECT_EQ(file.services_whitelist_windows.size(), 56u);
-    ASSERT_EQ(file.trusted_publishers.size(), 12u);
-    EXPECT_EQ(file.trusted_publishers[0].org, std::vector<std::string>{"Microsoft Corporation"});
-    EXPECT_EQ(file.trusted_publishers[0].mode, "allow_except");
-    EXPECT_EQ(file.trusted_publishers[0].deny_tools.size(), 5u);
-    EXPECT_EQ(file.trusted_publishers[11].org, std::vector<std::string>{"Plantronics, Inc."});
-
     ASSERT_EQ(file.hashes_windows.size(), 1u);
     const std::string& pinned = file.hashes_windows.at("app-orlix-halvane.exe");
     EXPECT_EQ(pinned.size(), 64u);
@@ -53,24 +40,6 @@ TEST(EmbeddedWhitelist, EssentialNamesAreDistinctAfterLowerCasingAndNameTheWebEn
     EXPECT_EQ(lowered.size(), 90u);
     EXPECT_EQ(file.macos[31], "qtwebengine");
     EXPECT_EQ(file.windows[1], "app-orlix-halvane.exe");
-}
-
-TEST(EmbeddedWhitelist, VncServerKeysStandApartAroundTightVnc) {
-    const auto document = parse_json_document(embedded_whitelist_text());
-    ASSERT_TRUE(document.ok());
-    const auto& members = document->members;
-    const auto blocklist = std::find_if(members.begin(), members.end(),
-                                        [](const auto& m) { return m.first == "background_blocklist_windows"; });
-    ASSERT_NE(blocklist, members.end());
-    const auto& keys = blocklist->second.members;
-    const auto at = [&](std::string_view key) {
-        return std::find_if(keys.begin(), keys.end(), [&](const auto& m) { return m.first == key; }) - keys.begin();
-    };
-    EXPECT_EQ(at("tightvnc.exe"), at("vncserver.exe") + 1);
-    EXPECT_EQ(at("winvnc.exe"), at("tightvnc.exe") + 1);
-    EXPECT_EQ(keys[at("winvnc.exe")].second.scalar, "VNC Server");
-    EXPECT_EQ(keys.front().first, "com.docker.backend.exe");
-    EXPECT_EQ(keys.back().first, "wslg.exe");
 }
 
 TEST(EmbeddedWhitelist, KeysAndRuleMembersStandInTheirOrder) {

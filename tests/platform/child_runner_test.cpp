@@ -61,6 +61,8 @@ TEST(ChildRunner, AProgramThatCannotStartGivesTheSystemsText) {
     const auto not_executable = run_hidden_child(ORLIX_SIM_COMMITTED_MACHINE, {}, 10s);
     ASSERT_FALSE(not_executable.ok());
     EXPECT_EQ(not_executable.error(), "Permission denied");
+    EXPECT_FALSE(was_killed_at_deadline(missing.error()));
+    EXPECT_FALSE(was_killed_at_deadline(not_executable.error()));
 }
 
 TEST(ChildRunner, KillsAChildAndItsChildrenAtTheDeadline) {
@@ -74,6 +76,7 @@ TEST(ChildRunner, KillsAChildAndItsChildrenAtTheDeadline) {
 
     ASSERT_FALSE(run.ok());
     EXPECT_NE(run.error().find("did not finish within 500 ms"), std::string::npos) << run.error();
+    EXPECT_TRUE(was_killed_at_deadline(run.error()));
     EXPECT_GE(elapsed, 500ms);
     EXPECT_LT(elapsed, 5s);
     EXPECT_EQ(thread_count(), threads_before);
@@ -88,6 +91,14 @@ TEST(ChildRunner, KillsAChildAndItsChildrenAtTheDeadline) {
     // The grandchild was killed with the group; whoever inherited it reaps it.
     for (int i = 0; i < 100 && !process_has_ended(grandchild); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(process_has_ended(grandchild));
+}
+
+TEST(ChildRunner, TheDeadlineTextIsToldFromOtherFailuresWhateverThePath) {
+    EXPECT_TRUE(was_killed_at_deadline(deadline_passed_text("C:\\Windows\\powershell.exe", 25000ms)));
+    EXPECT_TRUE(was_killed_at_deadline(deadline_passed_text("", 1ms)));
+    EXPECT_FALSE(was_killed_at_deadline("The system cannot find the file specified."));
+    EXPECT_FALSE(was_killed_at_deadline(" ms and was killed"));
+    EXPECT_FALSE(was_killed_at_deadline(""));
 }
 
 TEST(ChildRunner, DecodesInvalidUtf8WithReplacementCharacters) {

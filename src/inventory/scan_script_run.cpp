@@ -1,0 +1,33 @@
+#include "scan_script_run.h"
+
+#include <utility>
+
+namespace orlix {
+namespace {
+
+std::string exit_status_text(const platform::ChildExit& exit) {
+    if (!exit.exit_code) return "powershell ended without an exit status";
+    return "powershell exited with status " + std::to_string(*exit.exit_code);
+}
+
+Error scan_failed(std::string_view failure, const std::string& cause) {
+    return Error{std::string(failure) + ": " + cause};
+}
+
+}  // namespace
+
+Result<std::string> run_scan_script(platform::Platform& platform, const std::string& script,
+                                    std::chrono::milliseconds deadline, ScriptReading reading,
+                                    std::string_view failure) {
+    auto run = platform::run_powershell(platform, script, deadline);
+    if (!run.ok()) {
+        if (reading.not_started == WhenNotStarted::NothingSeen && !platform::was_killed_at_deadline(run.error()))
+            return std::string();
+        return scan_failed(failure, run.error());
+    }
+    if (reading.exit_status == ExitStatus::MustBeZero && !run->exited_with(0))
+        return scan_failed(failure, exit_status_text(*run));
+    return std::move(run->standard_output);
+}
+
+}  // namespace orlix

@@ -1,0 +1,40 @@
+#pragma once
+// How the scans read one of their PowerShell runs. A scan that could not see
+// must never answer as if it had seen a clean machine, nor count what it
+// could not check against the candidate: a run killed at its deadline, or a
+// failed run whose output the scan would read as a finding, makes the scan
+// answer why instead.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "platform/platform.h"
+
+namespace orlix {
+
+// What a scan makes of PowerShell that cannot be started at all.
+enum class WhenNotStarted {
+    NothingSeen,  // empty output: the machine has no such tool to look with
+    Fails,
+};
+
+// Whether the exit status tells whether the output can be read.
+enum class ExitStatus {
+    MustBeZero,
+    Ignored,  // whatever the script printed is read
+};
+
+struct ScriptReading {
+    WhenNotStarted not_started;
+    ExitStatus exit_status;
+};
+
+// Runs the script, killed at `deadline`, and answers its standard output, or
+// `failure` followed by ": " and the cause.
+Result<std::string> run_scan_script(platform::Platform& platform, const std::string& script,
+                                    std::chrono::milliseconds deadline, ScriptReading reading,
+                                    std::string_view failure);
+
+}  // namespace orlix
