@@ -32,3 +32,15 @@ for dir in frontend tests/e2e tools/platform-server; do
     (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 done
+
+# PowerShell 7, a local .NET tool that only the tests use: it parses every
+# script the client can send (the client itself starts the system's
+# Windows PowerShell 5.1). Kept in tools/powershell/, which git ignores.
+POWERSHELL_VERSION=7.6.9
+POWERSHELL_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/powershell"
+if [ ! -x "$POWERSHELL_DIR/pwsh" ] || [ ! -d "$POWERSHELL_DIR/.store/powershell/$POWERSHELL_VERSION" ]; then
+  command -v dotnet >/dev/null || { echo "setup: the .NET SDK (dotnet) is needed to install PowerShell $POWERSHELL_VERSION for the tests" >&2; exit 1; }
+  echo "Installing PowerShell $POWERSHELL_VERSION into $POWERSHELL_DIR"
+  rm -rf "$POWERSHELL_DIR"
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 dotnet tool install --tool-path "$POWERSHELL_DIR" PowerShell --version "$POWERSHELL_VERSION" >/dev/null
+fi

@@ -12,9 +12,12 @@ namespace orlix {
 
 // Prints "name|display name|executable" for every running service whose
 // lower-cased name is not among `unsigned_allowed` (already quoted with
-// quote_ps_names). The executable is the path name without double quotes, up
-// to the first ".exe" that ends a path component (else up to the first
-// blank), lower-cased; services without a path name are left out.
+// quote_ps_names). The executable is a quoted path name up to its closing
+// quote, whatever follows it; an unquoted one up to the first ".exe" that
+// ends a path component (not "svchost.exe.d\\hider.exe"), else up to the
+// first blank; trimmed and lower-cased without regard to the culture (a
+// Turkish one would spell "I" as a dotless "ı"). Services without an
+// executable are left out.
 std::string service_script(const std::vector<std::string>& unsigned_allowed);
 
 // Prints "path<TAB>True|False<TAB>organisation" for each path: whether the

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "powershell_command.h"
 
 #include "text/text.h"
 
@@ -20,7 +21,9 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 }
 
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
-    return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", script}, deadline);
+    auto command = powershell_command_text(script);
+    if (!command) return Error{command.error()};
+    return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", std::move(*command)}, deadline);
 }
 
 std::string failed_run_text(Tool tool, const ChildExit& run) {

@@ -36,6 +36,15 @@ TEST_F(FakeToolsTest, PowerShellIsOnlyAnsweredWithNoProfileAndCommand) {
     EXPECT_TRUE(known->exited_with(0));
 }
 
+// A command line ends at a NUL: PowerShell would run only the text before it.
+TEST_F(FakeToolsTest, AScriptHoldingANulIsNotRunAtAll) {
+    using namespace std::string_literals;
+    const auto run = platform::run_powershell(platform(), "Write-Output 'HALVANE_OK_ORLIX'\0; Remove-Item 'C:\\x'"s);
+    ASSERT_FALSE(run.ok());
+    EXPECT_NE(run.error().find("NUL"), std::string::npos);
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(FakeToolsTest, RegQueriesAddsAndDeletesValuesInRegsOwnFormat) {
     const std::string key = "HKCU\\Software\\Microsoft\\Clipboard";
     const auto missing = run(Tool::Reg, {"query", key, "/v", "EnableClipboardHistory"});

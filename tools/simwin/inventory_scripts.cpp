@@ -43,7 +43,7 @@ constexpr std::string_view kSignatureBatchScript =
     "  '06F1AA330B927B753A40E68CDF22E34BCBEF3352'  # Microsoft ECC Root Certificate Authority 2015\n"
     ")\n"
     "@({}) | ForEach-Object {\n"
-    "  $sig = Get-AuthenticodeSignature $_\n"
+    "  $sig = Get-AuthenticodeSignature -LiteralPath $_ -ErrorAction SilentlyContinue\n"
     "  $trusted = $false\n"
     "  if ($sig.Status -eq 'Valid') {\n"
     "    $chain = New-Object System.Security.Cryptography.X509Certificates.X509Chain\n"

@@ -3,6 +3,10 @@
 // as the scan's script reads it; its signature is the service entry's own
 // "signature", else the file's (a file entry, or a process running from it).
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <optional>
 #include <regex>
 
 #include "platform/sim/machine_model.h"
@@ -20,12 +24,13 @@ constexpr std::string_view kServiceScript =
     "\n"
     "Get-CimInstance Win32_Service -Filter \"State='Running'\" -EA SilentlyContinue |\n"
     "  ForEach-Object {\n"
-    "    $svcName = $_.Name.ToLower()\n"
+    "    $svcName = $_.Name.ToLowerInvariant()\n"
     "    if ($whitelist -contains $svcName) { return }\n"
     "\n"
-    "    $raw = ($_.PathName -replace '\"','').Trim()\n"
-    "    if ($raw.Length -eq 0) { return }\n"
-    "    $exe = if ($raw -match '^(.+?\\.exe)(?=\\s|$)') { $Matches[1].ToLower() } else { ($raw -split ' ')[0].ToLower() }\n"
+    "    $raw = \"$($_.PathName)\".Trim()\n"
+    "    $exe = if ($raw -match '^\"([^\"]*)') { $Matches[1] } elseif ($raw -match '^(.+?\\.exe)(?=\\s|$)') { $Matches[1] } else { ($raw -split ' ')[0] }\n"
+    "    $exe = $exe.Trim().ToLowerInvariant()\n"
+    "    if ($exe.Length -eq 0) { return }\n"
     "    $fields = @($svcName, \"$($_.DisplayName)\", $exe) | ForEach-Object { $_ -replace '[|\\r\\n]', '' }\n"
     "\n"
     "    $fields -join '|'\n"
@@ -58,15 +63,63 @@ std::string without_characters(std::string text, std::string_view removed) {
     return text;
 }
 
-// The executable as the scan's script takes it from a path name: quotes
-// removed and trimmed, then up to the first ".exe" that ends a component,
-// else up to the first blank, lower-cased; empty for an empty path name.
+// What .NET's ToLowerInvariant does: each code point's simple lower case,
+// except that the dotted capital I (U+0130) is left as it is.
+std::string lower_invariant(std::string_view utf8) {
+    std::string lowered;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto length = static_cast<std::int32_t>(utf8.size());
+    for (std::int32_t at = 0; at < length;) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(data, at, length, c);
+        if (c != 0x130) c = u_tolower(c);
+        char bytes[U8_MAX_LENGTH];
+        std::int32_t size = 0;
+        U8_APPEND_UNSAFE(bytes, size, c);
+        lowered.append(bytes, static_cast<std::size_t>(size));
+    }
+    return lowered;
+}
+
+// Whether the text starts with white space, as .NET's "\s" reads it.
+bool starts_with_white_space(std::string_view text) {
+    if (text.empty()) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::int32_t at = 0;
+    UChar32 c;
+    U8_NEXT_OR_FFFD(data, at, static_cast<std::int32_t>(text.size()), c);
+    return text::trim(text.substr(0, static_cast<std::size_t>(at))).empty();
+}
+
+// The script's '^(.+?\.exe)(?=\s|$)': the shortest start, at least one
+// character and no line feed before ".exe" (any letter case), that ends the
+// text or is followed by white space.
+std::optional<std::string_view> up_to_exe_before_blank(std::string_view raw) {
+    for (std::size_t at = 1; at + 4 <= raw.size(); ++at) {
+        if (raw[at - 1] == '\n') return std::nullopt;
+        if (!text::equals_ignore_ascii_case(raw.substr(at, 4), ".exe")) continue;
+        const std::string_view rest = raw.substr(at + 4);
+        if (rest.empty() || starts_with_white_space(rest)) return raw.substr(0, at + 4);
+    }
+    return std::nullopt;
+}
+
+// The executable as the scan's script takes it from a path name, trimmed:
+// a quoted path up to its closing quote (or the end); else up to the first
+// ".exe" that ends a component; else up to the first blank. Trimmed again
+// and lower-cased; empty for an empty path name.
 std::string executable_of(const std::string& path_name) {
-    static const std::regex kExe(R"(^(.+?\.exe)(?=\s|$))", std::regex::icase);
-    const std::string raw(text::trim(without_characters(path_name, "\"")));
-    std::smatch match;
-    if (std::regex_search(raw, match, kExe)) return text::to_lower(match[1].str());
-    return text::to_lower(raw.substr(0, raw.find(' ')));
+    const std::string_view raw = text::trim(path_name);
+    std::string_view exe;
+    if (raw.starts_with('"')) {
+        exe = raw.substr(1);
+        exe = exe.substr(0, exe.find('"'));
+    } else if (const auto up_to_exe = up_to_exe_before_blank(raw)) {
+        exe = *up_to_exe;
+    } else {
+        exe = raw.substr(0, raw.find(' '));
+    }
+    return lower_invariant(text::trim(exe));
 }
 
 const json& services_of(const json& machine) { return sim::member(machine, "services"); }
@@ -81,9 +134,9 @@ ToolReply running_services(ToolContext& context, const std::string& data) {
     if (!services.is_array()) return reply;
     for (const auto& service : services) {
         if (!text::equals_ignore_ascii_case(sim::text_member(service, "state"), "Running")) continue;
-        const std::string name = text::to_lower(sim::text_member(service, "name"));
+        const std::string name = lower_invariant(sim::text_member(service, "name"));
         const bool skipped = std::any_of(allowed->begin(), allowed->end(),
-                                         [&](const std::string& entry) { return text::to_lower(entry) == name; });
+                                         [&](const std::string& entry) { return lower_invariant(entry) == name; });
         if (skipped) continue;
         const std::string exe = executable_of(sim::text_member(service, "path_name"));
         if (exe.empty()) continue;
