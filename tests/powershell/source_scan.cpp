@@ -61,11 +61,14 @@ std::set<std::string> script_names_in_sources(const fs::path& sources) {
 }
 
 std::vector<PowerShellCall> powershell_calls_in_sources(const fs::path& sources) {
-    static const std::regex kCall(R"(\brun_powershell\s*\()");
+    // run_scan_script hands its script straight to run_powershell: its callers
+    // are the ones that name the script.
+    static const std::regex kCall(R"(\b(?:run_powershell|run_scan_script)\s*\()");
+    static const std::string kWrapper = "inventory/scan_script_run.";
     std::vector<PowerShellCall> calls;
     for (const auto& file : source_files(sources)) {
         const std::string relative = fs::relative(file, sources).generic_string();
-        if (relative.starts_with("platform/")) continue;
+        if (relative.starts_with("platform/") || relative.starts_with(kWrapper)) continue;
         const std::string code = contents_of(file);
         for (std::sregex_iterator it(code.begin(), code.end(), kCall), end; it != end; ++it) {
             const auto open = static_cast<std::size_t>(it->position() + it->length() - 1);

@@ -21,7 +21,8 @@ struct PowerShellCall {
 };
 
 // Every run_powershell call under `sources`, outside the platform layer that
-// defines it.
+// defines it, and every call of the scans' run_scan_script, which forwards
+// its script to run_powershell.
 std::vector<PowerShellCall> powershell_calls_in_sources(const std::filesystem::path& sources);
 
 // The identifiers of a piece of C++.
