@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
+import { virtualDisplayEnvironment } from '../../scripts/virtual-display.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const BINARY = join(ROOT, 'build', 'app-orlix-halvane');
@@ -60,7 +61,8 @@ async function display() {
 }
 
 // Starts the client on a fresh copy of the default simulated machine and
-// connects to its main page.
+// connects to its main page. It runs as run.sh runs it on a virtual display
+// (scripts/virtual-display.mjs), on whichever display it gets.
 export async function launchClient({ env = {}, args = [] } = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'orlix-e2e-'));
@@ -74,7 +76,7 @@ export async function launchClient({ env = {}, args = [] } = {}) {
       HOME: home,
       XDG_RUNTIME_DIR: home,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
+      ...virtualDisplayEnvironment(process.env),
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       ORLIX_SIM_MACHINE: machinePath,
       ...env,
