@@ -62,14 +62,24 @@ async function display() {
 
 // Starts the client on a fresh copy of the default simulated machine and
 // connects to its main page. It runs as run.sh runs it on a virtual display
-// (scripts/virtual-display.mjs), on whichever display it gets.
-export async function launchClient({ env = {}, args = [] } = {}) {
+// (scripts/virtual-display.mjs), on whichever display it gets. The
+// benchmarks start another program the same way (`binary`, with its own
+// main page and readiness).
+const APP_READY = 'document.readyState === "complete" && !!document.querySelector("#app")';
+export async function launchClient({
+  env = {},
+  args = [],
+  binary = BINARY,
+  isMainPage = (target) => target.url === APP_PAGE,
+  ready = APP_READY,
+} = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'orlix-e2e-'));
   const machinePath = join(home, 'machine.json');
   const xDisplay = env.DISPLAY ?? (await display());
   copyFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), machinePath);
-  const child = spawn(BINARY, args, {
+  const spawnedAt = Date.now();
+  const child = spawn(binary, args, {
     env: {
       ...process.env,
       DISPLAY: xDisplay,
@@ -85,11 +95,12 @@ export async function launchClient({ env = {}, args = [] } = {}) {
   });
   const client = new Client(child, port, env.ORLIX_SIM_MACHINE ?? machinePath, home);
   client.display = xDisplay;
+  client.spawnedAt = spawnedAt;
   child.stdout.on('data', (chunk) => (client.stdout += chunk));
   child.stderr.on('data', (chunk) => (client.stderr += chunk));
   try {
-    client.main = await client.page((target) => target.url === APP_PAGE);
-    await client.main.waitFor('document.readyState === "complete" && !!document.querySelector("#app")');
+    client.main = await client.page(isMainPage);
+    await client.main.waitFor(ready);
   } catch (error) {
     await client.stop();
     throw new Error(`${error.message}\n--- client stderr ---\n${client.stderr}`);
