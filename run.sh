@@ -29,10 +29,13 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
-  export ORLIX_DISABLE_GPU=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+  # As the end-to-end tests run it: drawn in software, Chromium's fake camera,
+  # nothing that moves for ever; added to any Chromium flags already set.
+  export ORLIX_DISABLE_GPU=1
+  while IFS= read -r -d '' setting; do export "$setting"; done < <(node scripts/virtual-display.mjs)
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   echo "No display: the client runs on the virtual display $DISPLAY."
-  echo "  Take a look with: DISPLAY=$DISPLAY import -window root shot.png"
+  echo "  Take a look with: DISPLAY=$DISPLAY $PWD/build/screenshot shot.png"
 fi
 
 # The platform the client signs in with: a loopback stand-in.

@@ -193,11 +193,7 @@ QWebEngineView* Host::make_view(const std::string& label, const std::string& win
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
 #ifdef ORLIX_TEST_CA_FILE
-    connect(page, &QWebEnginePage::certificateError, page, [](const QWebEngineCertificateError& error) {
-        auto deferred = error;
-        if (signed_by_ca(error.certificateChain(), ORLIX_TEST_CA_FILE)) deferred.acceptCertificate();
-        else deferred.rejectCertificate();
-    });
+    accept_test_ca_certificates(page, label, ORLIX_TEST_CA_FILE);
 #endif
 
     HostWebView entry{label, window_label, kind, view, nullptr};

@@ -67,9 +67,16 @@ describe('a whole session on the clean machine', { skip: settings.skip }, () => 
     await press('Enter Exam Mode');
     const overlay = await client.page((t) => t.url === OVERLAY_PAGE, { timeout: 20000 });
     await overlay.waitFor(`document.querySelector('.strike-count')?.textContent === 'Strikes: 0 / 5'`);
+    // On the virtual display nothing of the overlay moves for ever.
+    assert.equal(await overlay.evaluate('document.getAnimations().length'), 0);
     const exam = await client.page((t) => t.url.startsWith(`https://localhost:${settings.webPort}`), { timeout: 20000 });
     const token = await exam.waitFor(`localStorage.getItem('jwt_token')`);
     assert.match(token, /^[\w-]+\.[\w-]+\.[\w-]+$/);
+    // The stand-in's certificate, from the test CA, is accepted and said so
+    // once for the view, however often the view loads.
+    await exam.evaluate('location.reload()').catch(() => {});
+    await exam.waitFor(`document.readyState === 'complete' && !!localStorage.getItem('jwt_token')`);
+    assert.equal(client.stderr.match(/accepted the certificate of \S+, signed by the test CA/g)?.length, 1);
     assert.equal(client.readMachine().client_window.display_affinity, 0x11);
 
     await overlay.evaluate(`document.getElementById('btn-end').click()`);

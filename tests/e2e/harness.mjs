@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
+import { virtualDisplayEnvironment } from '../../scripts/virtual-display.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const BINARY = join(ROOT, 'build', 'app-orlix-halvane');
@@ -60,21 +61,32 @@ async function display() {
 }
 
 // Starts the client on a fresh copy of the default simulated machine and
-// connects to its main page.
-export async function launchClient({ env = {}, args = [] } = {}) {
+// connects to its main page. It runs as run.sh runs it on a virtual display
+// (scripts/virtual-display.mjs), on whichever display it gets. The
+// benchmarks start another program the same way (`binary`, with its own
+// main page and readiness).
+const APP_READY = 'document.readyState === "complete" && !!document.querySelector("#app")';
+export async function launchClient({
+  env = {},
+  args = [],
+  binary = BINARY,
+  isMainPage = (target) => target.url === APP_PAGE,
+  ready = APP_READY,
+} = {}) {
   const port = await freePort();
   const home = mkdtempSync(join(tmpdir(), 'orlix-e2e-'));
   const machinePath = join(home, 'machine.json');
   const xDisplay = env.DISPLAY ?? (await display());
   copyFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), machinePath);
-  const child = spawn(BINARY, args, {
+  const spawnedAt = Date.now();
+  const child = spawn(binary, args, {
     env: {
       ...process.env,
       DISPLAY: xDisplay,
       HOME: home,
       XDG_RUNTIME_DIR: home,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
+      ...virtualDisplayEnvironment(process.env),
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       ORLIX_SIM_MACHINE: machinePath,
       ...env,
@@ -83,11 +95,12 @@ export async function launchClient({ env = {}, args = [] } = {}) {
   });
   const client = new Client(child, port, env.ORLIX_SIM_MACHINE ?? machinePath, home);
   client.display = xDisplay;
+  client.spawnedAt = spawnedAt;
   child.stdout.on('data', (chunk) => (client.stdout += chunk));
   child.stderr.on('data', (chunk) => (client.stderr += chunk));
   try {
-    client.main = await client.page((target) => target.url === APP_PAGE);
-    await client.main.waitFor('document.readyState === "complete" && !!document.querySelector("#app")');
+    client.main = await client.page(isMainPage);
+    await client.main.waitFor(ready);
   } catch (error) {
     await client.stop();
     throw new Error(`${error.message}\n--- client stderr ---\n${client.stderr}`);

@@ -155,5 +155,15 @@ TEST_F(FakeToolsTest, EveryCallIsLogged) {
     EXPECT_EQ(log[1]["args"][2], "Write-Output 'HALVANE_OK_ORLIX'");
 }
 
+TEST_F(FakeToolsTest, AToolsStartUpDelayIsTheMachines) {
+    change_machine([](nlohmann::json& m) { m["startup_delay_ms"] = {{"powershell", 40}}; });
+    (void)platform::run_powershell(platform(), "Write-Output 'HALVANE_OK_ORLIX'");
+    (void)run(Tool::Reg, {"query", "HKCU\\Software\\Microsoft\\Clipboard"});
+    const auto log = calls();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["startup_delay_ms"], 40);
+    EXPECT_FALSE(log[1].contains("startup_delay_ms"));
+}
+
 }  // namespace
 }  // namespace orlix::testing

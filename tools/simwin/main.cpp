@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,12 +43,14 @@ void write_all(int fd, const std::string& bytes) {
     }
 }
 
-void log_call(const std::string& machine_path, const std::string& tool, const std::vector<std::string>& arguments) {
+void log_call(const std::string& machine_path, const std::string& tool, const std::vector<std::string>& arguments,
+              std::optional<std::uint32_t> startup_delay_ms) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const json record = {{"tool", tool},
-                         {"args", arguments},
-                         {"pid", ::getpid()},
-                         {"time_ms", std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}};
+    json record = {{"tool", tool},
+                   {"args", arguments},
+                   {"pid", ::getpid()},
+                   {"time_ms", std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}};
+    if (startup_delay_ms) record["startup_delay_ms"] = *startup_delay_ms;
     const int fd = ::open(sim::call_log_path(machine_path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // One write per record keeps records whole when tools run side by side.
@@ -74,9 +78,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const sim::SimSettings settings = sim::SimSettings::from_environment();
     const sim::MachineFile machine(settings.machine_path);
-    log_call(settings.machine_path, tool, arguments);
-
     auto state = machine.read();
+    // A real tool takes its time to start (Windows PowerShell a good part of
+    // a second) before it runs what it was given; the machine may say how long.
+    const auto startup_delay_ms =
+        state ? sim::read_u32(sim::member(sim::member(*state, "startup_delay_ms"), tool)) : std::nullopt;
+    if (startup_delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(*startup_delay_ms));
+    log_call(settings.machine_path, tool, arguments, startup_delay_ms);
+
     if (!state) {
         write_all(STDERR_FILENO, "simwin: " + state.error() + "\n");
         return 1;
