@@ -40,4 +40,12 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
 // The error text of a child killed at its deadline.
 std::string deadline_passed_text(const std::string& program_path, std::chrono::milliseconds deadline);
 
+// The client is closing: kills every child a run is waiting for and refuses
+// to start new ones. Those runs fail with the closing text; nobody is left to
+// read their answers, and none may hold the process up until its deadline.
+void end_running_children();
+
+// "the client is closing".
+std::string client_closing_text();
+
 }  // namespace orlix::platform

@@ -1,9 +1,45 @@
 #include "child_runner.h"
+#include "running_children.h"
 
 namespace orlix::platform {
 
 std::string deadline_passed_text(const std::string& program_path, std::chrono::milliseconds deadline) {
     return program_path + " did not finish within " + std::to_string(deadline.count()) + " ms and was killed";
 }
+
+std::string client_closing_text() { return "the client is closing"; }
+
+std::optional<RunningChildren::Ticket> RunningChildren::add(std::function<void()> kill) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return std::nullopt;
+    const Ticket ticket = next_++;
+    kills_.emplace(ticket, std::move(kill));
+    return ticket;
+}
+
+void RunningChildren::remove(Ticket ticket) {
+    std::lock_guard lock(mutex_);
+    kills_.erase(ticket);
+}
+
+bool RunningChildren::closing() const {
+    std::lock_guard lock(mutex_);
+    return closing_;
+}
+
+void RunningChildren::end_all() {
+    // Kills run under the lock: a runner cannot remove (and then reap) its
+    // child in the middle.
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (const auto& [ticket, kill] : kills_) kill();
+}
+
+RunningChildren& running_children() {
+    static RunningChildren children;
+    return children;
+}
+
+void end_running_children() { running_children().end_all(); }
 
 }  // namespace orlix::platform
