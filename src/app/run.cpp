@@ -50,6 +50,7 @@ int run(int argc, char** argv) {
     CommandEnv env;
     wire_session(env);
     Dispatcher dispatcher(build_command_table(env), executors);
+    restore_what_the_last_run_left(executors);
 
     AppContext context = build_context_on_thread(embedded_asset_store());
 

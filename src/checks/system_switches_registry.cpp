@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "switch_restore_record.h"
 #include "text/text.h"
 
 namespace orlix::checks {
@@ -68,12 +69,14 @@ std::optional<std::uint32_t> read_registry_dword(Platform& platform, const Regis
 }
 
 Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::ClipboardHistory);
     if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "0", deadline); !written)
         return written;
     return write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline);
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::ClipboardHistory);
     if (auto written = write_registry_dword(platform, kClipboardHistoryEnabled, "1", deadline); !written)
         return written;
     // A policy value that does not exist makes reg.exe fail, which is fine.
@@ -81,10 +84,12 @@ Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds d
 }
 
 Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Notifications);
     return write_registry_dword(platform, kToastsEnabled, "0", deadline);
 }
 
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::Notifications);
     return write_registry_dword(platform, kToastsEnabled, "1", deadline);
 }
 

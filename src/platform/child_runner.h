@@ -45,6 +45,9 @@ std::string deadline_passed_text(const std::string& program_path, std::chrono::m
 // read their answers, and none may hold the process up until its deadline.
 void end_running_children();
 
+// True once end_running_children has been called.
+bool client_closing();
+
 // "the client is closing".
 std::string client_closing_text();
 

@@ -42,4 +42,6 @@ RunningChildren& running_children() {
 
 void end_running_children() { running_children().end_all(); }
 
+bool client_closing() { return running_children().closing(); }
+
 }  // namespace orlix::platform
