@@ -39,10 +39,7 @@ QIcon default_window_icon() {
 // children are gone: their answers reach nobody, but they still use the host.
 constexpr std::chrono::milliseconds kClosingGrace{3000};
 
-}  // namespace
-
-int run(int argc, char** argv) {
-    route_framework_fatals_to_fatal_error();
+int run_application(int argc, char** argv) {
     prepare_launch_environment(kThisBuild);
     register_app_scheme();
 
@@ -93,6 +90,15 @@ int run(int argc, char** argv) {
         std::_Exit(exit_code);
     }
     return exit_code;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    route_framework_fatals_to_fatal_error();
+    // The steps with failures of their own name them; anything else that
+    // escapes start-up ends here rather than in an abort.
+    return or_fatal("start-up failed: ", [&] { return run_application(argc, argv); });
 }
 
 }  // namespace orlix

@@ -22,7 +22,9 @@ constexpr std::array kRestoreOrder = {SwitchedOff::Notifications, SwitchedOff::C
 constexpr std::string_view kEntriesMember = "switched_off";
 
 void report(std::string_view what, const fs::path& path, std::string_view cause) {
-    std::fprintf(stderr, "[Orlix] %.*s %s: %.*s\n", static_cast<int>(what.size()), what.data(), path.string().c_str(),
+    const auto name = path.u8string();
+    std::fprintf(stderr, "[Orlix] %.*s %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(name.size()), reinterpret_cast<const char*>(name.data()),
                  static_cast<int>(cause.size()), cause.data());
 }
 
