@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 
+#include "fatal_error.h"
+
 namespace orlix {
 namespace {
 
@@ -27,12 +29,6 @@ void* context_thread_main(void* argument) {
     return nullptr;
 }
 
-[[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::exit(101);
-}
-
 }  // namespace
 
 AppContext build_context_on_thread(EmbeddedAssetStore assets) {
@@ -43,10 +39,10 @@ AppContext build_context_on_thread(EmbeddedAssetStore assets) {
     pthread_t thread;
     const int error = pthread_create(&thread, &attributes, context_thread_main, &job);
     pthread_attr_destroy(&attributes);
-    if (error != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    if (error != 0) fatal_error(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_setname_np(thread, "app-context");
     pthread_join(thread, nullptr);
-    if (!job.context) fatal("the generated Qt application context failed while it was being created");
+    if (!job.context) fatal_error("the generated Qt application context failed while it was being created");
     return std::move(*job.context);
 }
 

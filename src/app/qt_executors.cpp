@@ -14,11 +14,17 @@ void QtExecutors::run_task(std::function<void()> work) { tasks_.start(std::move(
 
 void QtExecutors::run_blocking(std::function<void()> work) { blocking_.start(std::move(work)); }
 
-void QtExecutors::drain(const std::function<void()>& serve_ui) {
+bool QtExecutors::drain(const std::function<void()>& serve_ui, std::chrono::milliseconds bound) {
     // A task may hand work on to the blocking pool, so both are idle only when
     // one pass finds them so without serving the UI (and new commands) between.
     constexpr int kSliceMs = 10;
-    while (!(tasks_.waitForDone(kSliceMs) && blocking_.waitForDone(kSliceMs))) serve_ui();
+    const bool bounded = bound != std::chrono::milliseconds::max();
+    const auto give_up_at = std::chrono::steady_clock::now() + (bounded ? bound : std::chrono::milliseconds::zero());
+    while (!(tasks_.waitForDone(kSliceMs) && blocking_.waitForDone(kSliceMs))) {
+        if (bounded && std::chrono::steady_clock::now() >= give_up_at) return false;
+        serve_ui();
+    }
+    return true;
 }
 
 }  // namespace orlix

@@ -4,6 +4,7 @@
 // never queue behind each other.
 
 #include <QThreadPool>
+#include <chrono>
 
 #include "core/command.h"
 
@@ -16,9 +17,11 @@ public:
     QtExecutors();
     void run_task(std::function<void()> work) override;
     void run_blocking(std::function<void()> work) override;
-    // Returns when neither pool has work left, calling `serve_ui` between
-    // waits: a job may be waiting for the UI thread, which is the caller.
-    void drain(const std::function<void()>& serve_ui);
+    // Returns true when neither pool has work left, calling `serve_ui`
+    // between waits: a job may be waiting for the UI thread, which is the
+    // caller. Returns false when work is still running after `bound`.
+    bool drain(const std::function<void()>& serve_ui,
+               std::chrono::milliseconds bound = std::chrono::milliseconds::max());
 
 private:
     QThreadPool tasks_;

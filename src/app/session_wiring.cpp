@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "checks/system_switches_recovery.h"
 #include "platform/platform.h"
 #include "session/activation_token.h"
 
@@ -14,6 +15,13 @@ void wire_session(CommandEnv& env) {
 #ifdef ORLIX_TEST_BUILD
     if (const char* token = std::getenv("ORLIX_TEST_ACTIVATION_JWT")) session::ACTIVATION_JWT.set(token);
 #endif
+}
+
+void restore_what_the_last_run_left(Executors& executors) {
+    auto left = checks::SWITCH_RESTORE_RECORD.hold_for_recovery(platform::platform());
+    if (!left) return;
+    executors.run_blocking(
+        [entries = std::move(*left)] { checks::restore_switches_left_off(platform::platform(), entries); });
 }
 
 }  // namespace orlix

@@ -11,4 +11,9 @@ namespace orlix {
 // sign-in; a release build has no such way in.
 void wire_session(CommandEnv& env);
 
+// When the last run ended in exam mode without its restores (killed,
+// crashed, logged off), runs them on the blocking pool; switch-offs wait for
+// them.
+void restore_what_the_last_run_left(Executors& executors);
+
 }  // namespace orlix

@@ -1,6 +1,7 @@
 #include "hypervisor_controls.h"
 
 #include "hypervisor_guests.h"
+#include "switch_restore_record.h"
 
 namespace orlix::checks {
 
@@ -15,13 +16,18 @@ bool enforce_hypervisor_off(Platform& platform) {
 }
 
 void disable_hypervisor(Platform& platform, SavedSwitchState& saved) {
+    // Start-up restores of an earlier run may still be starting "vmms".
+    SWITCH_RESTORE_RECORD.wait_until_recovered();
     kill_vm_processes(platform);
     const bool hyperv_guests = hyperv_vms_running(platform);
     saved.record(hyperv_guests);
-    if (hyperv_guests) stop_hyperv_service(platform);
+    if (!hyperv_guests) return;
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Hypervisor);
+    stop_hyperv_service(platform);
 }
 
 void restore_hypervisor(Platform& platform, SavedSwitchState& saved) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::Hypervisor);
     if (saved.take() == true) start_hyperv_service(platform);
 }
 

@@ -6,7 +6,8 @@
 // records. Killed VirtualBox and VMware processes are never restarted.
 //
 // All four are tasks whose bodies run on the blocking pool, one step after
-// the other.
+// the other. A "vmms" stopped at the exam start is in the restore record
+// until the restore is done (switch_restore_record.h).
 
 #include <chrono>
 

@@ -1,5 +1,6 @@
 #include "system_switches_bluetooth.h"
 
+#include "switch_restore_record.h"
 #include "system_switches_scripts.h"
 #include "text/text.h"
 
@@ -31,13 +32,17 @@ Status set_bluetooth_radio(Platform& platform, bool on, std::chrono::millisecond
 }
 
 Status disable_bluetooth(Platform& platform, SavedSwitchState& saved) {
+    // Start-up restores of an earlier run may still be switching it on.
+    SWITCH_RESTORE_RECORD.wait_until_recovered();
     const auto radio_on = query_bluetooth_radio(platform);
     saved.record(radio_on);
-    if (radio_on == true) return set_bluetooth_radio(platform, false);
-    return ok_status();
+    if (radio_on != true) return ok_status();
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Bluetooth);
+    return set_bluetooth_radio(platform, false);
 }
 
 Status restore_bluetooth(Platform& platform, SavedSwitchState& saved) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::Bluetooth);
     if (saved.take() == true) return set_bluetooth_radio(platform, true);
     return ok_status();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "switch_restore_record.h"
 #include "text/text.h"
 
 namespace orlix::checks {
@@ -90,6 +91,7 @@ std::optional<std::uint32_t> read_registry_dword(Platform& platform, const Regis
 }
 
 Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "0"), deadline);
     if (!user_value) return Error{user_value.error()};  // the policy write could not start either
     // A refused user value leaves the policy, which switches history off too.
@@ -97,6 +99,7 @@ Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds d
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
     if (!user_value) return Error{user_value.error()};
     return first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline));
@@ -110,10 +113,12 @@ Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::
 }
 
 Status disable_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Notifications);
     return write_registry_dword(platform, kToastsEnabled, "0", deadline);
 }
 
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
+    const ClearedOnReturn cleared(platform, SwitchedOff::Notifications);
     return write_registry_dword(platform, kToastsEnabled, "1", deadline);
 }
 

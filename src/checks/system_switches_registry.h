@@ -7,6 +7,9 @@
 //
 // The four commands here run on the UI thread inside the dispatcher and wait
 // for reg.exe there, so they use the short UI-thread deadline.
+//
+// A switch-off adds its entry to the restore record before it writes, and a
+// restore removes it when it is done (switch_restore_record.h).
 
 #include <chrono>
 #include <cstdint>

@@ -45,4 +45,15 @@ std::string deadline_passed_text(const std::string& program_path, std::chrono::m
 // (it started but could not finish), not that of one that could not start.
 bool was_killed_at_deadline(std::string_view error_text);
 
+// The client is closing: kills every child a run is waiting for and refuses
+// to start new ones. Those runs fail with the closing text; nobody is left to
+// read their answers, and none may hold the process up until its deadline.
+void end_running_children();
+
+// True once end_running_children has been called.
+bool client_closing();
+
+// "the client is closing".
+std::string client_closing_text();
+
 }  // namespace orlix::platform

@@ -1,13 +1,17 @@
 // The runner on Linux, where the simulated machine's tools run. The child
 // leads a process group of its own so that a deadline kill reaches everything
-// it started, as terminating a job object does on Windows.
+// it started, as terminating a job object does on Windows. It also dies with
+// the client: a client that is killed or crashes leaves no hung tool behind,
+// as closing the last handle of a kill-on-close job object does on Windows.
+// (The signal comes when the starting thread ends; the runner's thread waits
+// for the child, so that is when the client dies.)
 
 #include "child_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "running_children.h"
 #include "text/text.h"
 
 extern char** environ;
@@ -65,19 +70,81 @@ Result<Pipe> make_pipe() {
     return pipe;
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
+// dup2 leaves close-on-exec set when both numbers are the same descriptor.
+bool move_fd(int from, int to) {
+    if (from == to) return ::fcntl(to, F_SETFD, 0) == 0;
+    return ::dup2(from, to) >= 0;
+}
+
+// Between fork and exec the child runs only system calls: the other threads
+// of the client did not come along, and any lock they held stays held.
+[[noreturn]] void become_child(const char* path, char* const* argv, int out_fd, int err_fd, int report_fd,
+                               pid_t client) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The client may have died before the line above took effect.
+    if (::getppid() != client) ::_exit(127);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        ::sigaction(signal_number, &default_action, nullptr);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    const int null_input = ::open("/dev/null", O_RDONLY);
+    if (null_input < 0 || !move_fd(null_input, STDIN_FILENO) || !move_fd(out_fd, STDOUT_FILENO) ||
+        !move_fd(err_fd, STDERR_FILENO) || ::sigprocmask(SIG_SETMASK, &no_signals, nullptr) != 0) {
+        const int error = errno;
+        (void)!::write(report_fd, &error, sizeof error);
+        ::_exit(127);
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+    ::execve(path, argv, environ);
+    const int error = errno;
+    (void)!::write(report_fd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts the child with its output on the two pipes. Answers its pid, or the
+// system's text when it could not be started (exec's own error included).
+Result<pid_t> start_child(const std::string& program_path, const std::vector<std::string>& arguments, Pipe& out,
+                          Pipe& err) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program_path.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // Closes on exec: nothing arrives on it when the program started.
+    auto report = make_pipe();
+    if (!report) return Error{report.error()};
+
+    // No handler of the client may run in the child before exec resets them.
+    sigset_t all_signals;
+    sigset_t previous;
+    sigfillset(&all_signals);
+    ::pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
+    const pid_t client = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        become_child(program_path.c_str(), argv.data(), out.write_end.get(), err.write_end.get(),
+                     report->write_end.get(), client);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) return Error{system_text(fork_error)};
+
+    report->write_end.reset();
+    int exec_error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report->read_end.get(), &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof exec_error)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return Error{system_text(exec_error)};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
+    return pid;
+}
 
 // Reads both pipes until each reports end of file or the deadline passes.
 // Returns false when the deadline passed first.
@@ -136,48 +203,37 @@ std::optional<int> reap(pid_t pid) {
 
 Result<ChildExit> run_hidden_child(const std::string& program_path, const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds deadline) {
+    if (running_children().closing()) return Error{client_closing_text()};
     const auto ends_at = Clock::now() + deadline;
     auto out_pipe = make_pipe();
     if (!out_pipe) return Error{out_pipe.error()};
     auto err_pipe = make_pipe();
     if (!err_pipe) return Error{err_pipe.error()};
 
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, out_pipe->write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, err_pipe->write_end.get(), STDERR_FILENO);
-    sigset_t no_signals;
-    sigset_t all_signals;
-    sigemptyset(&no_signals);
-    sigfillset(&all_signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
-    posix_spawnattr_setsigdefault(&setup.attributes, &all_signals);
-
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program_path.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program_path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const auto started = start_child(program_path, arguments, *out_pipe, *err_pipe);
     out_pipe->write_end.reset();
     err_pipe->write_end.reset();
-    if (spawned != 0) return Error{system_text(spawned)};
+    if (!started) return Error{started.error()};
+    const pid_t pid = *started;
+
+    // Until it is reaped the child's id still names its group.
+    const auto kill_group = [pid] { ::kill(-pid, SIGKILL); };
+    const auto ticket = running_children().add(kill_group);
+    if (!ticket) {
+        kill_group();
+        reap(pid);
+        return Error{client_closing_text()};
+    }
 
     std::string out_bytes;
     std::string err_bytes;
     const bool finished = drain_until(out_pipe->read_end, err_pipe->read_end, out_bytes, err_bytes, ends_at) &&
                           await_exit_until(pid, ends_at);
-    if (!finished) {
-        // The child is not reaped yet, so its group id still names its group.
-        ::kill(-pid, SIGKILL);
-        reap(pid);
-        return Error{deadline_passed_text(program_path, deadline)};
-    }
+    running_children().remove(*ticket);
+    if (!finished) kill_group();
     const auto exit_code = reap(pid);
+    if (running_children().closing()) return Error{client_closing_text()};
+    if (!finished) return Error{deadline_passed_text(program_path, deadline)};
 
     ChildExit exit;
     exit.exit_code = exit_code;

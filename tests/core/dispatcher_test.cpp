@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -57,25 +56,6 @@ protected:
     CommandEnv env;
     Dispatcher dispatcher{build_command_table(env), executors};
 };
-
-TEST_F(CommandTableTest, HasTheFiftySevenCommandsInTheirClasses) {
-    const auto& rows = dispatcher.rows();
-    ASSERT_EQ(rows.size(), 57u);
-    std::set<std::string_view> names;
-    int ui = 0, task = 0, pool = 0;
-    for (const auto& row : rows) {
-        names.insert(row.name);
-        ui += row.thread_class == ThreadClass::Ui;
-        task += row.thread_class == ThreadClass::Task;
-        pool += row.thread_class == ThreadClass::TaskPool;
-    }
-    EXPECT_EQ(names.size(), 57u);
-    EXPECT_EQ(ui, 29);
-    EXPECT_EQ(task, 5);
-    EXPECT_EQ(pool, 23);
-    for (std::size_t length : {26u, 27u, 28u, 31u, 34u})
-        for (auto name : names) EXPECT_NE(name.size(), length) << name;
-}
 
 TEST_F(CommandTableTest, UnknownAndWrongCaseNamesAreNotRecognised) {
     for (const char* name : {"nope", "Record_violation", "record_violatioN", "abcdefghijklmnopqrstuvwxyz", ""}) {

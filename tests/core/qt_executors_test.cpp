@@ -55,8 +55,20 @@ TEST(QtExecutorsDrain, ReturnsAtOnceWithoutWork) {
     application();
     QtExecutors executors;
     int served = 0;
-    executors.drain([&] { ++served; });
+    EXPECT_TRUE(executors.drain([&] { ++served; }));
     EXPECT_EQ(served, 0);
+}
+
+TEST(QtExecutorsDrain, GivesUpOnWorkThatOutlastsItsBound) {
+    application();
+    std::atomic<bool> released{false};
+    QtExecutors executors;
+    executors.run_blocking([&] {
+        while (!released) QThread::msleep(1);
+    });
+    EXPECT_FALSE(executors.drain([] { QCoreApplication::processEvents(); }, std::chrono::milliseconds(50)));
+    released = true;
+    EXPECT_TRUE(executors.drain([] { QCoreApplication::processEvents(); }));
 }
 
 }  // namespace

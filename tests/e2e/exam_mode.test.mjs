@@ -184,3 +184,77 @@ describe('exam mode', () => {
     assert.deepEqual(await client.main.evaluate('[innerWidth, innerHeight]'), [640, 720], 'the window is back to its size');
   });
 });
+
+describe('a client killed in exam mode', () => {
+  const CLIPBOARD = 'HKCU\\Software\\Microsoft\\Clipboard';
+  const POLICY = 'HKCU\\Software\\Policies\\Microsoft\\Windows\\System';
+  const TOASTS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Notifications\\Settings';
+  let folder;
+  let machinePath;
+  let record;
+  const clients = [];
+
+  // What the exam switches: -1 stands for a registry value that is not there.
+  const switches = (machine) => ({
+    toasts: machine.registry[TOASTS]?.NOC_GLOBAL_SETTING_TOASTS_ENABLED?.data ?? -1,
+    history: machine.registry[CLIPBOARD]?.EnableClipboardHistory?.data ?? -1,
+    policy: machine.registry[POLICY]?.AllowClipboardHistory?.data ?? -1,
+    radio: machine.bluetooth.radio,
+    vmms: machine.services.find((service) => service.name === 'vmms').state,
+  });
+  const readSwitches = () => switches(JSON.parse(readFileSync(machinePath, 'utf8')));
+  const ON = { toasts: 1, history: 1, policy: -1, radio: 'On', vmms: 'Running' };
+  const OFF = { toasts: 0, history: 0, policy: 0, radio: 'Off', vmms: 'Stopped' };
+
+  before(() => {
+    folder = mkdtempSync(join(tmpdir(), 'orlix-killed-'));
+    machinePath = join(folder, 'machine.json');
+    const machine = JSON.parse(readFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), 'utf8'));
+    machine.folders.roaming_app_data = join(folder, 'Roaming');
+    record = join(machine.folders.roaming_app_data, 'com.orlix.halvane', 'switched-off.json');
+    // Everything the exam switches is on: a Hyper-V guest runs, clipboard
+    // history is in use.
+    machine.bluetooth = { radio: 'On' };
+    machine.hyperv = { module_available: true, vms: [{ name: 'Win11 lab', state: 'Running' }] };
+    machine.services.push({
+      name: 'vmms',
+      display_name: 'Hyper-V Virtual Machine Management',
+      path_name: 'C:\\Windows\\system32\\vmms.exe',
+      state: 'Running',
+    });
+    machine.registry[CLIPBOARD] = { EnableClipboardHistory: { type: 'REG_DWORD', data: 1 } };
+    writeFileSync(machinePath, JSON.stringify(machine, null, 2));
+  });
+  after(async () => {
+    for (const client of clients) await client.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('leaves the machine switched off, and the next start switches it back on', async () => {
+    assert.deepEqual(readSwitches(), ON);
+    const killed = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(killed);
+    // The wizard's notifications step, then the exam.
+    assert.deepEqual(await killed.main.invoke('disable_notifications'), { ok: true, value: null });
+    await showStep(killed.main, 'exam');
+    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(OFF), {
+      timeout: 20000,
+      what: 'the exam start to switch everything off',
+    });
+
+    killed.child.kill('SIGKILL');
+    assert.deepEqual(await killed.exited, { code: null, signal: 'SIGKILL' });
+    assert.deepEqual(readSwitches(), OFF);
+    assert.deepEqual(JSON.parse(readFileSync(record, 'utf8')), {
+      switched_off: ['notifications', 'clipboard_history', 'bluetooth', 'hypervisor'],
+    });
+
+    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(next);
+    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
+      what: 'the next start to switch everything back on',
+    });
+    // The monitor is not running: nothing switches them off again.
+    assert.deepEqual(readSwitches(), ON);
+  });
+});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,6 +100,69 @@ TEST(ChildRunner, TheDeadlineTextIsToldFromOtherFailuresWhateverThePath) {
     EXPECT_FALSE(was_killed_at_deadline("The system cannot find the file specified."));
     EXPECT_FALSE(was_killed_at_deadline(" ms and was killed"));
     EXPECT_FALSE(was_killed_at_deadline(""));
+}
+
+// Reads "child grandchild" from the hang child's pid file once it is there.
+std::pair<int, int> wait_for_pids(const std::filesystem::path& pid_file) {
+    int child = 0;
+    int grandchild = 0;
+    for (int i = 0; i < 1000 && grandchild <= 0; ++i) {
+        child = grandchild = 0;
+        std::ifstream(pid_file) >> child >> grandchild;
+        if (grandchild <= 0) std::this_thread::sleep_for(10ms);
+    }
+    return {child, grandchild};
+}
+
+TEST(ChildRunner, AChildDoesNotOutliveTheClientThatStartedIt) {
+    const auto pid_file = std::filesystem::temp_directory_path() / ("orlix-orphan-" + std::to_string(::getpid()));
+    std::filesystem::remove(pid_file);
+
+    // A stand-in for the client: it runs a child that hangs, and dies first.
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        (void)run_hidden_child(kChild, {"hang", pid_file.string()}, 600s);
+        ::_exit(0);
+    }
+    const auto [child, grandchild] = wait_for_pids(pid_file);
+    ::kill(client, SIGKILL);
+    ::waitpid(client, nullptr, 0);
+
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 500 && !process_has_ended(child); ++i) std::this_thread::sleep_for(10ms);
+    const bool ended = process_has_ended(child);
+    // The hang child's own child is not the runner's to end: clean it up.
+    ::kill(child, SIGKILL);
+    if (grandchild > 0) ::kill(grandchild, SIGKILL);
+    std::filesystem::remove(pid_file);
+    EXPECT_TRUE(ended) << "the child ran on after the client died";
+}
+
+// What a closing client does to a run that waits on a hung child, and to a
+// run that starts after it. Closing cannot be undone, so it runs in a process
+// of its own; the exit status says which step went wrong.
+int close_while_a_child_hangs(const std::filesystem::path& pid_file) {
+    Result<ChildExit> hung = Error{"not run"};
+    std::thread run([&] { hung = run_hidden_child(kChild, {"hang", pid_file.string()}, 600s); });
+    const auto [child, grandchild] = wait_for_pids(pid_file);
+    if (grandchild <= 0) return 2;
+    end_running_children();
+    run.join();
+    if (hung.ok() || hung.error() != "the client is closing") return 3;
+    for (int i = 0; i < 500 && !(process_has_ended(child) && process_has_ended(grandchild)); ++i)
+        std::this_thread::sleep_for(10ms);
+    if (!process_has_ended(child) || !process_has_ended(grandchild)) return 4;
+    const auto later = run_hidden_child(kChild, {"exit", "0"}, 10s);
+    if (later.ok() || later.error() != "the client is closing") return 5;
+    return 0;
+}
+
+TEST(ChildRunnerDeathTest, ClosingEndsTheChildrenOfRunningRunsAndStartsNoMore) {
+    const auto pid_file = std::filesystem::temp_directory_path() / ("orlix-closing-" + std::to_string(::getpid()));
+    std::filesystem::remove(pid_file);
+    EXPECT_EXIT(::_exit(close_while_a_child_hangs(pid_file)), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove(pid_file);
 }
 
 TEST(ChildRunner, DecodesInvalidUtf8WithReplacementCharacters) {
