@@ -76,8 +76,9 @@ bool move_fd(int from, int to) {
     return ::dup2(from, to) >= 0;
 }
 
-// Between fork and exec the child runs only system calls: the other threads
-// of the client did not come along, and any lock they held stays held.
+// Between vfork and exec the child runs only system calls: it shares the
+// client's memory while the calling thread waits, the other threads of the
+// client did not come along, and any lock they held stays held.
 [[noreturn]] void become_child(const char* path, char* const* argv, int out_fd, int err_fd, int report_fd,
                                pid_t client) {
     ::setpgid(0, 0);
@@ -123,7 +124,9 @@ Result<pid_t> start_child(const std::string& program_path, const std::vector<std
     sigfillset(&all_signals);
     ::pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
     const pid_t client = ::getpid();
-    const pid_t pid = ::fork();
+    // vfork, not fork: copying the page tables of a client that maps a web
+    // engine costs milliseconds of CPU for every tool the checks start.
+    const pid_t pid = ::vfork();
     if (pid == 0)
         become_child(program_path.c_str(), argv.data(), out.write_end.get(), err.write_end.get(),
                      report->write_end.get(), client);
