@@ -1,14 +1,13 @@
 #include "http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <mutex>
+
+#include "trust_anchors.h"
 
 namespace orlix {
 namespace {
@@ -80,20 +79,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-// Adds the certificates of a PEM file to the handshake's trust store, beside
-// the system's. Verification itself is never changed.
-CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* user) {
-    const auto* path = static_cast<const std::string*>(user);
-    std::FILE* file = std::fopen(path->c_str(), "r");
-    if (!file) return CURLE_SSL_CACERT_BADFILE;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    int added = 0;
-    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1) ++added;
-        X509_free(cert);
-    }
-    std::fclose(file);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+// Gives the handshake its certificate store: the system's anchors and the
+// extra CA. Verification itself is never changed.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* user) {
+    const auto* locations = static_cast<const TrustLocations*>(user);
+    return install_trust_store(static_cast<SSL_CTX*>(ssl_ctx), *locations).ok() ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+std::string curl_default(CURL* handle, CURLINFO what) {
+    char* value = nullptr;
+    if (curl_easy_getinfo(handle, what, &value) != CURLE_OK || !value) return {};
+    return value;
 }
 
 std::string failure_text(CURLcode code, const char* detail) {
@@ -139,10 +135,15 @@ Result<HttpResponse> perform_get(const HttpClientSettings& settings, const HttpR
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.extra_ca_file.empty()) {
-        if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_extra_ca) != CURLE_OK)
-            return Error{"this HTTP client cannot add a trusted certificate"};
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &settings.extra_ca_file);
+    const TrustLocations trust{curl_default(curl, CURLINFO_CAINFO), curl_default(curl, CURLINFO_CAPATH),
+                               settings.extra_ca_file};
+    if (curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, use_trust_store) == CURLE_OK) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &trust);
+        // The callback's store stands in for curl's own reading of the bundle.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (!settings.extra_ca_file.empty()) {
+        return Error{"this HTTP client cannot add a trusted certificate"};
     }
 
     std::string url = request.url;
