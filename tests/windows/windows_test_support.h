@@ -33,6 +33,16 @@ inline std::wstring wide(std::string_view text) {
     return out;
 }
 
+// Wine's ntdll exports its version; Windows' does not.
+inline bool running_under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+inline bool text_ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 // The system's text for an error code, as FormatMessageW gives it, without
 // the line end.
 inline std::string system_text(DWORD code) {
