@@ -48,7 +48,8 @@ Platform& platform();
 Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std::string>& arguments,
                            std::chrono::milliseconds deadline);
 
-// Runs "powershell" with "-NoProfile", "-Command" and the script.
+// Runs "powershell" with "-NoProfile", "-Command", the statement that makes
+// its output UTF-8 (powershell_output.h) and the script.
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script,
                                  std::chrono::milliseconds deadline = kBlockingPoolDeadline);
 

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "powershell_output.h"
 
 namespace orlix::platform {
 
@@ -18,7 +19,10 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 }
 
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
-    return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", script}, deadline);
+    // PowerShell joins what follows -Command into one command: the output
+    // encoding is set first, then the script runs.
+    return run_tool(platform, Tool::PowerShell,
+                    {"-NoProfile", "-Command", std::string(kPowerShellUtf8Output), script}, deadline);
 }
 
 }  // namespace orlix::platform
