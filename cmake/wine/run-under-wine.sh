@@ -14,7 +14,9 @@ for fd in /proc/$$/fd/*; do
   fd=${fd##*/}
   if ((fd > 2)); then eval "exec $fd>&-" 2>/dev/null || true; fi
 done
-export WINEPREFIX="$session/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installs, no menu entries, and no debugger that would
+# hold a crashed test open waiting for someone to look.
+export WINEPREFIX="$session/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 if [[ -s "$session/display" ]]; then
   DISPLAY=$(<"$session/display")
   export DISPLAY

@@ -10,6 +10,7 @@
 //                       pipes), write both pids to PIDFILE, sleep
 //   client PIDFILE      run "hang PIDFILE" through the runner with a long
 //                       deadline, as the client runs its tools
+//   env NAME            print the variable's value (UTF-8), or "(none)"
 //   sleep               sleep
 
 #include <windows.h>
@@ -116,6 +117,12 @@ int main() {
     if (mode == "client" && args.size() > 2) {
         const auto run = orlix::platform::run_hidden_child(utf8(own_path()), {"hang", args[2]}, std::chrono::minutes(10));
         return run.ok() ? 0 : 6;
+    }
+    if (mode == "env" && args.size() > 2) {
+        wchar_t value[1024];
+        const DWORD length = GetEnvironmentVariableW(wide(args[2]).c_str(), value, 1024);
+        write_all(STD_OUTPUT_HANDLE, (length == 0 ? std::string("(none)") : utf8(std::wstring(value, length))) + "\n");
+        return 0;
     }
     if (mode == "sleep") Sleep(INFINITE);
     return 2;
