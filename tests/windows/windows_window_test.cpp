@@ -62,7 +62,9 @@ TEST(WindowsWindowControl, SetsAndLiftsTheCaptureExclusion) {
     DWORD affinity = 0xFFFF;
     control.set_display_affinity(reinterpret_cast<std::uintptr_t>(window), kDisplayAffinityExcludeFromCapture);
     ASSERT_TRUE(GetWindowDisplayAffinity(window, &affinity));
-    if (!running_under_wine()) EXPECT_EQ(affinity, kDisplayAffinityExcludeFromCapture);
+    if (!running_under_wine()) {
+        EXPECT_EQ(affinity, kDisplayAffinityExcludeFromCapture);
+    }
     control.set_display_affinity(reinterpret_cast<std::uintptr_t>(window), kDisplayAffinityNone);
     ASSERT_TRUE(GetWindowDisplayAffinity(window, &affinity));
     EXPECT_EQ(affinity, kDisplayAffinityNone);
