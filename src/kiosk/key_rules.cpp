@@ -25,8 +25,10 @@ struct ModifierSlot {
 
 std::optional<ModifierSlot> modifier_of(std::uint32_t vk, HookKeyState& state) {
     switch (vk) {
-    case kVkControl: case kVkLeftControl: case kVkRightControl: return ModifierSlot{&state.ctrl, &state.swallowed_press.ctrl};
-    case kVkMenu: case kVkLeftMenu: case kVkRightMenu: return ModifierSlot{&state.alt, &state.swallowed_press.alt};
+    case kVkControl: case kVkLeftControl: case kVkRightControl:
+        return ModifierSlot{&state.ctrl, &state.swallowed_press.ctrl};
+    case kVkMenu: case kVkLeftMenu: case kVkRightMenu:
+        return ModifierSlot{&state.alt, &state.swallowed_press.alt};
     case kVkLeftWin: return ModifierSlot{&state.left_win, &state.swallowed_press.left_win};
     case kVkRightWin: return ModifierSlot{&state.right_win, &state.swallowed_press.right_win};
     default: return std::nullopt;
