@@ -11,18 +11,30 @@ APT_PACKAGES=(
   xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-noto-color-emoji
   openssl
 )
+# The Windows build (the windows-mingw preset): the MinGW-w64 cross compiler
+# with posix threads, its tools, and Wine to run the tests. Wine's
+# recommendations (fonts, Mono, Gecko, ...) are not needed for that.
+WINDOWS_APT_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64)
 # A node from elsewhere (newer than Debian's) serves as well as the packaged one.
 command -v node >/dev/null && command -v npm >/dev/null || APT_PACKAGES+=(nodejs npm)
 
-missing=()
-for package in "${APT_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+missing_of() {
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+  done
+}
+mapfile -t missing < <(missing_of "${APT_PACKAGES[@]}")
+mapfile -t missing_windows < <(missing_of "${WINDOWS_APT_PACKAGES[@]}")
+if ((${#missing[@]} + ${#missing_windows[@]})); then
+  echo "Installing: ${missing[*]} ${missing_windows[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  if ((${#missing[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+  if ((${#missing_windows[@]})); then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing_windows[@]}" >/dev/null
+  fi
 fi
 
 # Front-end and end-to-end packages, from their lock files.

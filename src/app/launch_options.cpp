@@ -1,7 +1,8 @@
 #include "launch_options.h"
 
-#include <cstdlib>
 #include <string>
+
+#include "platform/environment.h"
 
 namespace orlix {
 
@@ -21,12 +22,12 @@ std::vector<char*> launch_arguments(BuildKind kind, int argc, char** argv) {
 
 void prepare_launch_environment(BuildKind kind) {
     if (kind == BuildKind::Test) return;
-    ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    platform::unset_environment_variable("QTWEBENGINE_REMOTE_DEBUGGING");
+    platform::unset_environment_variable("QTWEBENGINE_CHROMIUM_FLAGS");
     // The one switch a release build takes: software rendering, for displays
     // without GPU support such as a virtual frame buffer.
-    if (const char* software = std::getenv("ORLIX_DISABLE_GPU"); software && std::string(software) == "1")
-        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    if (platform::environment_variable("ORLIX_DISABLE_GPU") == "1")
+        platform::set_environment_variable("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
 }
 
 }  // namespace orlix

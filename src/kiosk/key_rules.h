@@ -11,9 +11,14 @@ inline constexpr std::uint32_t kVkTab = 0x09, kVkControl = 0x11, kVkMenu = 0x12,
                                kVkLeftControl = 0xA2, kVkRightControl = 0xA3, kVkLeftMenu = 0xA4,
                                kVkRightMenu = 0xA5, kVkOemPeriod = 0xBE;
 
-// The modifiers as the guard last saw them.
+// The modifiers as the guard last saw them, and for each whether the guard
+// swallowed its press: the system never learns of such a press, so its key
+// state says nothing about that key.
 struct HookKeyState {
     bool alt = false, ctrl = false, left_win = false, right_win = false;
+    struct {
+        bool alt = false, ctrl = false, left_win = false, right_win = false;
+    } swallowed_press;
 };
 
 struct Switches {
@@ -21,9 +26,12 @@ struct Switches {
     bool kiosk_key_guard = false;
 };
 
-// Updates `state` with the event (taking the modifiers the event reports, so
-// a key-up the hook never saw cannot leave a modifier stuck) and answers
-// whether the event is swallowed.
+// Updates `state` with the event and answers whether the event is swallowed.
+// A modifier is down from the key-down the hook saw to its key-up. The
+// modifiers the event reports (the system's key state) only clear a press the
+// system saw and now reports released, so a key-up the hook missed (Win+L, a
+// secure-desktop prompt) cannot leave it stuck; a press the hook swallowed
+// stays down until its own key-up.
 bool swallow_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
 
 }  // namespace orlix::kiosk

@@ -48,8 +48,9 @@ Platform& platform();
 Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std::string>& arguments,
                            std::chrono::milliseconds deadline);
 
-// Runs "powershell" with "-NoProfile", "-Command" and the script's -Command
-// text (powershell_command_text); a script that has none is not run.
+// Runs "powershell" with the arguments powershell_arguments gives: the
+// statement that makes its output UTF-8, then the script. A script that
+// cannot be given to PowerShell is not run.
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script,
                                  std::chrono::milliseconds deadline = kBlockingPoolDeadline);
 

@@ -1,11 +1,31 @@
 #include "powershell_command.h"
 
-namespace orlix::platform {
+#include "powershell_output.h"
 
-Result<std::string> powershell_command_text(std::string_view script) {
+namespace orlix::platform {
+namespace {
+
+constexpr std::string_view kCommandSwitch = "-Command";
+
+}  // namespace
+
+Result<std::vector<std::string>> powershell_arguments(std::string_view script) {
     if (script.find('\0') != std::string_view::npos)
         return Error{"The PowerShell script holds a NUL character, which no command line can carry"};
-    return std::string(script);
+    return std::vector<std::string>{"-NoProfile", std::string(kCommandSwitch), std::string(kPowerShellUtf8Output),
+                                    std::string(script)};
+}
+
+Result<std::string> powershell_command_text(std::string_view script) {
+    auto arguments = powershell_arguments(script);
+    if (!arguments) return Error{arguments.error()};
+    std::string command;
+    bool after_switch = false;
+    for (const auto& argument : *arguments) {
+        if (after_switch) command += (command.empty() ? "" : " ") + argument;
+        after_switch = after_switch || argument == kCommandSwitch;
+    }
+    return command;
 }
 
 }  // namespace orlix::platform

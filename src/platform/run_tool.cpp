@@ -1,8 +1,6 @@
 #include "platform.h"
 #include "powershell_command.h"
 
-#include "text/text.h"
-
 namespace orlix::platform {
 
 std::string_view tool_name(Tool tool) {
@@ -21,16 +19,9 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 }
 
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
-    auto command = powershell_command_text(script);
-    if (!command) return Error{command.error()};
-    return run_tool(platform, Tool::PowerShell, {"-NoProfile", "-Command", std::move(*command)}, deadline);
-}
-
-std::string failed_run_text(Tool tool, const ChildExit& run) {
-    const auto error_output = text::trim(run.standard_error);
-    if (!error_output.empty()) return std::string(error_output);
-    if (!run.exit_code) return std::string(tool_name(tool)) + " ended without an exit status";
-    return std::string(tool_name(tool)) + " exited with status " + std::to_string(*run.exit_code);
+    auto arguments = powershell_arguments(script);
+    if (!arguments) return Error{arguments.error()};
+    return run_tool(platform, Tool::PowerShell, *arguments, deadline);
 }
 
 }  // namespace orlix::platform

@@ -12,6 +12,10 @@ namespace orlix::session {
 // "Permission denied (os error 13)": the system's text and its code.
 Error os_error(int code);
 
+// Creates the folder and every missing folder above it; a folder that exists
+// already is fine.
+Status create_folders(const std::filesystem::path& path);
+
 // Creates `path`, which must not exist yet, and writes the bytes to it; a
 // file it created and could not finish is removed again.
 Status write_new_file(const std::filesystem::path& path, std::string_view bytes);

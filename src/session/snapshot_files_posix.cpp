@@ -4,12 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/system_error_text.h"
 #include "snapshot_files.h"
 
 namespace orlix::session {
 
 Error os_error(int code) {
-    return Error{std::system_category().message(code) + " (os error " + std::to_string(code) + ")"};
+    return Error{platform::system_error_text(code) + " (os error " + std::to_string(code) + ")"};
+}
+
+Status create_folders(const std::filesystem::path& path) {
+    std::error_code failure;
+    std::filesystem::create_directories(path, failure);
+    if (failure) return os_error(failure.value());
+    return ok_status();
 }
 
 Status write_new_file(const std::filesystem::path& path, std::string_view bytes) {

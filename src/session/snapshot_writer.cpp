@@ -5,6 +5,7 @@
 
 #include "base64_strict.h"
 #include "snapshot_files.h"
+#include "text/utf8_path.h"
 
 namespace orlix::session {
 namespace {
@@ -52,7 +53,7 @@ Result<fs::path> write_snapshot(const fs::path& folder, std::uint64_t millis, co
 
 std::optional<fs::path> app_data_folder(const std::optional<std::string>& roaming_app_data) {
     if (!roaming_app_data || roaming_app_data->empty()) return std::nullopt;
-    fs::path roaming(*roaming_app_data);
+    fs::path roaming = text::path_from_utf8(*roaming_app_data);
     if (!roaming.is_absolute()) return std::nullopt;
     return roaming / std::string(kAppIdentifier);
 }
@@ -61,9 +62,7 @@ Result<std::string> save_webcam_snapshot(const std::optional<fs::path>& app_data
                                          const WallClock& clock) {
     if (!app_data) return Error{"unknown path"};
     const fs::path folder = *app_data / std::string(kSnapshotsFolder);
-    std::error_code failure;
-    fs::create_directories(folder, failure);
-    if (failure) return os_error(failure.value());
+    if (auto created = create_folders(folder); !created) return Error{created.error()};
 
     const std::uint64_t millis = unix_millis(clock());
     auto bytes = decode_base64_strict(data_base64);
@@ -71,7 +70,7 @@ Result<std::string> save_webcam_snapshot(const std::optional<fs::path>& app_data
 
     auto written = write_snapshot(folder, millis, *bytes);
     if (!written) return Error{written.error()};
-    return written->string();
+    return text::utf8_of_path(*written);
 }
 
 }  // namespace orlix::session

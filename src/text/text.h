@@ -2,7 +2,8 @@
 // Text rules shared by the probes and scans: Unicode lower-casing and
 // White_Space trimming, lossy UTF-8 / UTF-16 decoding, ASCII-case-insensitive
 // equality, byte-order sorting, line splitting and executable-name matching.
-// Every string here is UTF-8.
+// Every string here is UTF-8. Case mapping and white space need ICU's
+// character data (text.cpp); the rest does not (utf.cpp, ascii.cpp).
 
 #include <string>
 #include <string_view>

@@ -142,7 +142,7 @@ TEST_F(DisplayProbesTest, TheChassisIsAskedOnceForTheLifeOfTheFlag) {
     });
     EXPECT_EQ(*check(Error{"never asked"}), 1u);  // still a laptop: 1 external, not 2 - 1
     ASSERT_EQ(calls().size(), 1u);
-    EXPECT_EQ(calls()[0]["args"][2], kChassisTypesScript);
+    EXPECT_EQ(calls()[0]["args"].back(), kChassisTypesScript);
 }
 
 // A closed laptop with one external monitor, whose first chassis probe is

@@ -145,7 +145,7 @@ protected:
     std::vector<std::string> powershell_scripts() {
         std::vector<std::string> scripts;
         for (const auto& call : calls())
-            if (call["tool"] == "powershell") scripts.push_back(call["args"][2]);
+            if (call["tool"] == "powershell") scripts.push_back(call["args"].back());
         return scripts;
     }
 
@@ -241,6 +241,14 @@ TEST_F(PeripheralProbesTest, EjectsEveryVolumeOfEveryUsbDiskAndNoOtherDisk) {
     EXPECT_EQ(disks[0]["volumes"], nlohmann::json::array({"C:"}));
     EXPECT_EQ(disks[1]["volumes"], nlohmann::json::array());
     EXPECT_EQ(block_unauthorized_usb(platform()), Names{});  // nothing left to eject
+}
+
+TEST_F(PeripheralProbesTest, ANameOutsideTheConsolesCodePageArrivesIntact) {
+    // PowerShell writes in the console's code page unless told otherwise;
+    // the simulated one, like a Western European Windows, has code page 1252.
+    const std::string name = "OBS Virtual Camera — Łódź Ölçü 日本";
+    add_device("ROOT\\CAMERA\\0009", "Camera", name);
+    EXPECT_EQ(check_virtual_camera(platform()), Names{name});
 }
 
 TEST_F(PeripheralProbesTest, AVirtualCameraBesideTheIntegratedOne) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/environment.h"
+
 namespace orlix {
 namespace {
 
@@ -25,23 +27,27 @@ TEST(LaunchOptions, ReleaseDropsTheDebuggingSwitchesAndChromiumArguments) {
     EXPECT_EQ(strings(launch_arguments(BuildKind::Test, 6, argv)).size(), 6u);
 }
 
+// What the web-view framework reads: the C library's environment.
+const char* seen_by_the_framework(const char* name) { return std::getenv(name); }
+
 TEST(LaunchOptions, ReleaseTakesNoDebuggingPortOrChromiumFlagsFromTheEnvironment) {
-    ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:9222", 1);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-web-security", 1);
-    ::unsetenv("ORLIX_DISABLE_GPU");
+    using namespace platform;
+    set_environment_variable("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:9222");
+    set_environment_variable("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-web-security");
+    unset_environment_variable("ORLIX_DISABLE_GPU");
     prepare_launch_environment(BuildKind::Test);
-    EXPECT_STREQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), "127.0.0.1:9222");
+    EXPECT_STREQ(seen_by_the_framework("QTWEBENGINE_REMOTE_DEBUGGING"), "127.0.0.1:9222");
 
     prepare_launch_environment(BuildKind::Release);
-    EXPECT_EQ(std::getenv("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr);
-    EXPECT_EQ(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"), nullptr);
+    EXPECT_EQ(seen_by_the_framework("QTWEBENGINE_REMOTE_DEBUGGING"), nullptr);
+    EXPECT_EQ(seen_by_the_framework("QTWEBENGINE_CHROMIUM_FLAGS"), nullptr);
 
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-web-security", 1);
-    ::setenv("ORLIX_DISABLE_GPU", "1", 1);
+    set_environment_variable("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-web-security");
+    set_environment_variable("ORLIX_DISABLE_GPU", "1");
     prepare_launch_environment(BuildKind::Release);
-    EXPECT_STREQ(std::getenv("QTWEBENGINE_CHROMIUM_FLAGS"), "--disable-gpu");
-    ::unsetenv("ORLIX_DISABLE_GPU");
-    ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    EXPECT_STREQ(seen_by_the_framework("QTWEBENGINE_CHROMIUM_FLAGS"), "--disable-gpu");
+    unset_environment_variable("ORLIX_DISABLE_GPU");
+    unset_environment_variable("QTWEBENGINE_CHROMIUM_FLAGS");
 }
 
 }  // namespace

@@ -76,15 +76,38 @@ TEST(KeyRulesState, NegativeCodePassesAndLeavesTheStateAlone) {
     EXPECT_FALSE(swallow_key(down('A'), state, kKiosk));
 }
 
-TEST(KeyRulesState, ReportedModifiersOverrideAMissedKeyUp) {
-    // Win went down, then the session was locked and the key-up never came.
+KeyEvent reported(KeyEvent event, platform::KeyModifiers system) {
+    event.modifiers = system;
+    return event;
+}
+
+constexpr platform::KeyModifiers kNothingHeld{};
+
+TEST(KeyRulesState, APressTheSystemSawIsLetGoWhenTheSystemReportsItUp) {
+    // Win+V blocked only: Win passes, so the system knows it is down. Then the
+    // session is locked and the key-up never reaches the hook.
     HookKeyState state;
-    swallow_key(down(kVkLeftWin), state, kKiosk);
-    EXPECT_TRUE(swallow_key(down('A'), state, kKiosk));
-    KeyEvent typed = down('A');
-    typed.modifiers = platform::KeyModifiers{};  // the system says: nothing is held
-    EXPECT_FALSE(swallow_key(typed, state, kKiosk));
-    EXPECT_FALSE(swallow_key(down('B'), state, kKiosk));
+    EXPECT_FALSE(swallow_key(reported(down(kVkLeftWin), kNothingHeld), state, kWinV));
+    EXPECT_TRUE(swallow_key(reported(down(kVkV), {false, false, true, false}), state, kWinV));
+    EXPECT_FALSE(swallow_key(reported(down(kVkV), kNothingHeld), state, kWinV));
+    EXPECT_FALSE(swallow_key(down(kVkV), state, kWinV));
+}
+
+TEST(KeyRulesState, APressTheHookSwallowedStaysDownWhateverTheSystemReports) {
+    // The system never sees a swallowed Win press, so its key state reports
+    // Win up while the candidate holds it.
+    HookKeyState state;
+    EXPECT_TRUE(swallow_key(reported(down(kVkLeftWin), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(down('E'), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(up('E'), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(up(kVkLeftWin), kNothingHeld), state, kKiosk));
+    EXPECT_FALSE(swallow_key(reported(down('E'), kNothingHeld), state, kKiosk)) << "its own key-up lets it go";
+
+    // Ctrl swallowed while Win is held is Ctrl held all the same.
+    EXPECT_TRUE(swallow_key(reported(down(kVkRightWin), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(down(kVkLeftControl), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(up(kVkRightWin), kNothingHeld), state, kKiosk));
+    EXPECT_TRUE(swallow_key(reported(down(kVkEscape), kNothingHeld), state, kKiosk)) << "Ctrl+Esc";
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ TEST_F(KeyboardGuardTest, StopKeepsTheHookWhileTheOtherSwitchIsOn) {
     ASSERT_TRUE(guard.stop_keyboard_hook());
     EXPECT_TRUE(guard.hook_thread().has_value());
     EXPECT_EQ(backend.running(), 1u);
-    // Only the Win+V rules apply now.
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x09, platform::KeyModifiers{true}}));
-    EXPECT_TRUE(keyboard_hook_proc(
-        platform::KeyEvent{0, platform::kWmKeyDown, 0x56, platform::KeyModifiers{false, false, true, false}}));
+    // Only the Win+V rules apply now: Alt+Tab passes, Win+V does not.
+    constexpr platform::KeyModifiers alt_held{true, false, false, false};
+    constexpr platform::KeyModifiers win_held{false, false, true, false};
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, platform::KeyModifiers{}}));
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}));
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}));
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, platform::KeyModifiers{}}));
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}));
 }
 
 TEST_F(KeyboardGuardTest, InstallFailureIsReportedAndNothingRecorded) {

@@ -152,7 +152,7 @@ TEST_F(FakeToolsTest, EveryCallIsLogged) {
     EXPECT_EQ(log[0]["tool"], "cmd");
     EXPECT_EQ(log[0]["args"], nlohmann::json::array({"/C", "start", "ms-settings:privacy-webcam"}));
     EXPECT_EQ(log[1]["tool"], "powershell");
-    EXPECT_EQ(log[1]["args"][2], "Write-Output 'HALVANE_OK_ORLIX'");
+    EXPECT_EQ(log[1]["args"].back(), "Write-Output 'HALVANE_OK_ORLIX'");
 }
 
 TEST_F(FakeToolsTest, AToolsStartUpDelayIsTheMachines) {

@@ -127,7 +127,8 @@ simwin::ToolReply fake_answer(const std::string& script, const json& machine, co
     sim::MachineFile file(machine_path.string());
     if (auto written = file.write(machine); !written) return {"", written.error(), 1};
     simwin::ToolContext context{file, 1};
-    return simwin::run_powershell(context, {"-NoProfile", "-Command", command_text(script)});
+    const auto arguments = platform::powershell_arguments(script);
+    return simwin::run_powershell(context, arguments ? *arguments : std::vector<std::string>{});
 }
 
 class Check {
@@ -359,7 +360,7 @@ TEST_F(PowerShellScripts, EveryScriptTheFakePowerShellKnowsHasACase) {
     std::vector<int> matched(simwin::known_scripts().size(), 0);
     for (const auto& c : check().cases) {
         if (c.refused) continue;
-        const std::string text = command_text(c.source.script);
+        const std::string& text = c.source.script;  // the fake PowerShell answers by the script alone
         bool known = false;
         for (std::size_t i = 0; i < simwin::known_scripts().size(); ++i) {
             std::string data;

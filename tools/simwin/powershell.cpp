@@ -1,9 +1,13 @@
-// powershell.exe: only "-NoProfile -Command <script>" is answered, as the
-// system only ever starts it so.
+// powershell.exe: only "-NoProfile -Command [<UTF-8 output>] <script>" is
+// answered, as the system only ever starts it so. Without the statement that
+// switches its output to UTF-8, it writes as Windows PowerShell does, in the
+// console's code page: here 1252, as on a Western European Windows.
 
 #include <algorithm>
 
+#include "platform/powershell_output.h"
 #include "script_table.h"
+#include "text/text.h"
 
 namespace orlix::simwin {
 namespace {
@@ -25,20 +29,40 @@ ToolReply parse_error(const std::string& script) {
     return reply;
 }
 
-}  // namespace
-
-ToolReply run_powershell(ToolContext& context, const std::vector<std::string>& arguments) {
-    if (arguments.size() != 3 || arguments[0] != "-NoProfile" || arguments[1] != "-Command") {
-        std::string joined;
-        for (const auto& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
-        return parse_error(joined);
+// UTF-8 text as code page 1252 bytes, simplified: the Latin-1 letters keep
+// their byte, whatever else the page cannot hold becomes "?" per UTF-16 unit.
+std::string in_console_code_page(const std::string& utf8) {
+    std::string bytes;
+    for (const char16_t unit : text::encode_utf16(utf8)) {
+        const bool kept = unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF);
+        bytes.push_back(kept ? static_cast<char>(unit) : '?');
     }
-    const std::string& script = arguments[2];
+    return bytes;
+}
+
+ToolReply answer(ToolContext& context, const std::string& script) {
     std::string data;
     for (const auto& known : known_scripts()) {
         if (match_template(known.template_text, script, data)) return known.answer(context, data);
     }
     return parse_error(script);
+}
+
+}  // namespace
+
+ToolReply run_powershell(ToolContext& context, const std::vector<std::string>& arguments) {
+    const bool utf8_output = arguments.size() == 4 && arguments[2] == platform::kPowerShellUtf8Output;
+    if ((arguments.size() != 3 && !utf8_output) || arguments[0] != "-NoProfile" || arguments[1] != "-Command") {
+        std::string joined;
+        for (const auto& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
+        return parse_error(joined);
+    }
+    ToolReply reply = answer(context, arguments.back());
+    if (!utf8_output) {
+        reply.standard_output = in_console_code_page(reply.standard_output);
+        reply.standard_error = in_console_code_page(reply.standard_error);
+    }
+    return reply;
 }
 
 }  // namespace orlix::simwin

@@ -1,7 +1,10 @@
 // The runner on Windows. The child gets no console window, the NUL device as
 // standard input and two pipes; only those three handles are inherited, so
 // that runs on other threads never hold each other's pipes open. It runs in a
-// job object, so that the deadline kill takes its whole process tree.
+// job object, so that the deadline kill takes its whole process tree, and the
+// job ends that tree whenever its handle closes: when the run is over, and
+// when the client dies however it dies, since the system closes a dead
+// process's handles. No tool, nor anything it started, outlives the client.
 
 #include "platform/child_runner.h"
 
@@ -91,6 +94,12 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     startup.lpAttributeList = attributes;
 
     Handle job(CreateJobObjectW(nullptr, nullptr));
+    if (job.get()) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+            job.reset();  // a job that would not end with us is no use
+    }
     const std::wstring application = windows::to_wide(program_path);
     std::wstring command_line = windows::to_wide(windows_command_line(program_path, arguments));
     PROCESS_INFORMATION process{};

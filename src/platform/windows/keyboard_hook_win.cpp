@@ -22,10 +22,11 @@ LRESULT CALLBACK keyboard_hook_proc(int n_code, WPARAM w_param, LPARAM l_param) 
         const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l_param);
         const KeyFilter filter = installed_filter.load(std::memory_order_relaxed);
         // The system's key state, read in the hook, is the state before this
-        // event; reading it here means a key-up the hook missed (Win+L, a
-        // secure-desktop prompt) cannot leave a modifier stuck.
-        const KeyModifiers modifiers{(key->flags & LLKHF_ALTDOWN) != 0, held(VK_CONTROL), held(VK_LWIN),
-                                     held(VK_RWIN)};
+        // event, and knows only the presses that no hook swallowed; the
+        // filter uses it to let go of a modifier whose key-up the hook missed
+        // (Win+L, a secure-desktop prompt). All four come from the same
+        // state, Alt too.
+        const KeyModifiers modifiers{held(VK_MENU), held(VK_CONTROL), held(VK_LWIN), held(VK_RWIN)};
         if (filter && filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers}))
             return 1;
     }

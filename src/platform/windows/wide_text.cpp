@@ -19,9 +19,13 @@ std::string system_error_text(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr) return "Windows error " + std::to_string(code);
-    std::string message = from_wide(std::wstring_view(buffer, length));
+    std::wstring_view message(buffer, length);
+    // The text ends with a line end, sometimes after a blank.
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+        message.remove_suffix(1);
+    std::string utf8 = from_wide(message);
     LocalFree(buffer);
-    return std::string(text::trim(message));
+    return utf8;
 }
 
 }  // namespace orlix::platform::windows

@@ -1,0 +1,237 @@
+// The keyboard guard through SendInput and a real WH_KEYBOARD_LL hook: what
+// reaches the focused window is what the guard let through.
+//
+// Where Wine differs from Windows:
+// - Wine never sets LLKHF_ALTDOWN in a hook's event (Windows does); the guard
+//   reads Alt from the key state as it does the other modifiers, so the Alt
+//   cases hold on both.
+// - Wine caches the key state a thread reads for up to 50 ms, so a key that
+//   passed the hook shows as down only that long after it; Windows updates it
+//   before the next event reaches the hook. The keys are sent one by one,
+//   as a person types them, with a pause longer than that between them.
+// The window receives the generic VK_CONTROL and VK_MENU for either Ctrl or
+// Alt key, on Windows as under Wine.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "kiosk/keyboard_guard.h"
+#include "platform/platform.h"
+
+namespace orlix::kiosk {
+namespace {
+
+struct Key {
+    WORD vk;
+    bool down;
+    bool operator==(const Key&) const = default;
+};
+
+void PrintTo(const Key& key, std::ostream* out) { *out << std::hex << "0x" << key.vk << (key.down ? " down" : " up"); }
+
+Key down(WORD vk) { return {vk, true}; }
+Key up(WORD vk) { return {vk, false}; }
+
+// Sent after each sequence; it never meets a rule, so once it arrives every
+// event before it has been through the hook.
+constexpr WORD kMarker = VK_F24;
+
+// Between two keys: longer than the 50 ms for which Wine caches key states.
+constexpr DWORD kKeyPause = 80;
+
+std::vector<Key>* window_keys = nullptr;
+
+LRESULT CALLBACK recording_wnd_proc(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
+    if (window_keys && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN))
+        window_keys->push_back(down(static_cast<WORD>(w_param)));
+    if (window_keys && (message == WM_KEYUP || message == WM_SYSKEYUP))
+        window_keys->push_back(up(static_cast<WORD>(w_param)));
+    if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR) return 0;  // no menu loop
+    return DefWindowProcW(window, message, w_param, l_param);
+}
+
+class KeyboardGuardUnderWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = recording_wnd_proc;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"OrlixKeyRecorder";
+        RegisterClassW(&window_class);
+        window_ = CreateWindowExW(0, L"OrlixKeyRecorder", L"exam", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+        SetForegroundWindow(window_);
+        SetFocus(window_);
+        window_keys = &received_;
+        pump_until_marker();  // the window has the keyboard
+        received_.clear();
+    }
+
+    void TearDown() override {
+        BLOCK_WINV_FLAG = false;
+        KIOSK_KEY_GUARD_FLAG = false;
+        stop_and_wait();
+        window_keys = nullptr;
+        DestroyWindow(window_);
+    }
+
+    void start(bool block_winv, bool kiosk) {
+        BLOCK_WINV_FLAG = block_winv;
+        KIOSK_KEY_GUARD_FLAG = kiosk;
+        ASSERT_TRUE(guard_.start_keyboard_hook().ok());
+    }
+
+    // Stops the guard thread and waits until it has removed its hook.
+    void stop_and_wait() {
+        const auto thread_id = guard_.hook_thread();
+        ASSERT_TRUE(guard_.stop_keyboard_hook().ok());
+        if (!thread_id) return;
+        if (const HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, *thread_id)) {
+            WaitForSingleObject(thread, 30'000);
+            CloseHandle(thread);
+        }
+    }
+
+    static void send(const std::vector<Key>& keys) {
+        for (const Key& key : keys) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key.vk;
+            input.ki.dwFlags = key.down ? 0 : KEYEVENTF_KEYUP;
+            ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
+            Sleep(kKeyPause);
+        }
+    }
+
+    // What the window received of the keys, up to the marker.
+    std::vector<Key> type(const std::vector<Key>& keys) {
+        received_.clear();
+        send(keys);
+        pump_until_marker();
+        return received_;
+    }
+
+    void pump_until_marker() {
+        send({down(kMarker), up(kMarker)});
+        const DWORD until = GetTickCount() + 30'000;  // only a broken guard gets near it
+        while (GetTickCount() < until) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            if (!received_.empty() && received_.back() == up(kMarker)) {
+                received_.erase(received_.end() - 2, received_.end());
+                return;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        }
+        wchar_t title[64] = L"";
+        GetWindowTextW(GetForegroundWindow(), title, 64);
+        FAIL() << "the marker key never reached the window; it received " << ::testing::PrintToString(received_)
+               << "; the foreground window is " << (GetForegroundWindow() == window_ ? "ours" : "another")
+               << " titled " << ::testing::PrintToString(std::wstring(title));
+    }
+
+    KeyboardGuard guard_{platform::platform().keyboard_hook()};
+    HWND window_ = nullptr;
+    std::vector<Key> received_;
+};
+
+struct GuardCase {
+    const char* name;
+    bool block_winv;
+    bool kiosk;
+    std::vector<Key> typed;
+    std::vector<Key> reaching_the_window;
+};
+
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+
+class GuardedKeys : public KeyboardGuardUnderWindows, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardedKeys, ReachTheWindowOnlyWhenTheGuardLetsThemThrough) {
+    start(GetParam().block_winv, GetParam().kiosk);
+    EXPECT_EQ(type(GetParam().typed), GetParam().reaching_the_window);
+    // Nothing is left held: a plain key passes afterwards.
+    EXPECT_EQ(type({down('A'), up('A')}), (std::vector<Key>{down('A'), up('A')}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GuardedKeys,
+    ::testing::Values(
+        GuardCase{"KioskWinE", false, true, {down(VK_LWIN), down('E'), up('E'), up(VK_LWIN)}, {}},
+        GuardCase{"KioskKeysWhileRightWinIsHeld",
+                  false,
+                  true,
+                  {down(VK_RWIN), down('D'), up('D'), down(VK_TAB), up(VK_TAB), down('L'), up('L'), up(VK_RWIN)},
+                  {}},
+        GuardCase{"KioskWinV", false, true, {down(VK_LWIN), down('V'), up('V'), up(VK_LWIN)}, {}},
+        GuardCase{"KioskCtrlEsc",
+                  false,
+                  true,
+                  {down(VK_LCONTROL), down(VK_ESCAPE), up(VK_ESCAPE), up(VK_LCONTROL)},
+                  {down(VK_CONTROL), up(VK_CONTROL)}},
+        GuardCase{"KioskAltTab",
+                  false,
+                  true,
+                  {down(VK_LMENU), down(VK_TAB), up(VK_TAB), up(VK_LMENU)},
+                  {down(VK_MENU), up(VK_MENU)}},
+        GuardCase{"KioskLetsPlainKeysThrough",
+                  false,
+                  true,
+                  {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')},
+                  {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')}},
+        GuardCase{"WinVBlockKeepsWinButNotV",
+                  true,
+                  false,
+                  {down(VK_LWIN), down('V'), up('V'), down(VK_OEM_PERIOD), up(VK_OEM_PERIOD), up(VK_LWIN)},
+                  {down(VK_LWIN), up(VK_LWIN)}},
+        GuardCase{"WinVBlockLetsVAloneThrough", true, false, {down('V'), up('V')}, {down('V'), up('V')}}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// A hook of the test's own, installed after the guard's, so that Windows
+// calls it first: it hands each key down the chain to the guard and counts
+// the keys the chain has answered.
+int keys_answered = 0;
+bool last_key_swallowed = false;
+
+LRESULT CALLBACK counting_hook(int n_code, WPARAM w_param, LPARAM l_param) {
+    const LRESULT answer = CallNextHookEx(nullptr, n_code, w_param, l_param);
+    if (n_code >= 0) {
+        ++keys_answered;
+        last_key_swallowed = answer != 0;
+    }
+    return answer;
+}
+
+TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked) {
+    start(false, true);
+    // No key passes while Win is down, so the guard's answer is read from a
+    // hook in front of it rather than from the window.
+    const HHOOK counting = SetWindowsHookExW(WH_KEYBOARD_LL, counting_hook, nullptr, 0);
+    ASSERT_NE(counting, nullptr);
+    keys_answered = 0;
+    send({down(VK_LWIN)});
+    for (DWORD until = GetTickCount() + 30'000; keys_answered == 0 && GetTickCount() < until;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+    UnhookWindowsHookEx(counting);
+    ASSERT_EQ(keys_answered, 1);
+    EXPECT_TRUE(last_key_swallowed);
+
+    KIOSK_KEY_GUARD_FLAG = false;
+    stop_and_wait();
+    // The Win key is let go while no guard runs; the next guard never sees it.
+    EXPECT_EQ(type({up(VK_LWIN)}), (std::vector<Key>{up(VK_LWIN)}));
+    start(false, true);
+    EXPECT_EQ(type({down('E'), up('E')}), (std::vector<Key>{down('E'), up('E')}));
+}
+
+}  // namespace
+}  // namespace orlix::kiosk

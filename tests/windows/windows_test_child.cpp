@@ -1,0 +1,129 @@
+// A child for the Windows runner tests, driven by its first argument:
+//   exit N              exit with status N
+//   args                print each further argument, as CommandLineToArgvW
+//                       splits the command line, on a line of its own (UTF-8)
+//   non-ascii           print a fixed non-ASCII text in UTF-8
+//   flood BYTES         write BYTES bytes to standard output and to standard
+//                       error, interleaved
+//   stdin               report how many bytes standard input held
+//   hang PIDFILE        start a grandchild that sleeps (it inherits the
+//                       pipes), write both pids to PIDFILE, sleep
+//   client PIDFILE      run "hang PIDFILE" through the runner with a long
+//                       deadline, as the client runs its tools
+//   env NAME            print the variable's value (UTF-8), or "(none)"
+//   sleep               sleep
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/child_runner.h"
+#include "windows_test_support.h"
+
+namespace {
+
+using orlix::testing::windows::utf8;
+using orlix::testing::windows::wide;
+
+void write_all(DWORD which, const std::string& bytes) {
+    const HANDLE stream = GetStdHandle(which);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(stream, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
+            written == 0)
+            ExitProcess(3);
+        done += written;
+    }
+}
+
+std::vector<std::string> arguments() {
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i) result.push_back(utf8(split[i]));
+    LocalFree(split);
+    return result;
+}
+
+std::wstring own_path() {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return std::wstring(buffer, length);
+}
+
+DWORD start_sleeping_grandchild() {
+    std::wstring command_line = L"\"" + own_path() + L"\" sleep";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // Inherits this child's standard handles, so it holds the runner's pipes.
+    if (!CreateProcessW(own_path().c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process))
+        ExitProcess(4);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<std::string> args = arguments();
+    if (args.size() < 2) return 2;
+    const std::string& mode = args[1];
+    if (mode == "exit" && args.size() > 2) return std::stoi(args[2]);
+    if (mode == "args") {
+        for (std::size_t i = 2; i < args.size(); ++i) write_all(STD_OUTPUT_HANDLE, args[i] + "\n");
+        return 0;
+    }
+    if (mode == "non-ascii") {
+        write_all(STD_OUTPUT_HANDLE, std::string(orlix::testing::windows::kNonAsciiText) + "\n");
+        write_all(STD_ERROR_HANDLE, std::string(orlix::testing::windows::kNonAsciiText) + "\n");
+        return 0;
+    }
+    if (mode == "flood" && args.size() > 2) {
+        const std::size_t total = std::stoull(args[2]);
+        const std::string out_chunk(4096, 'o'), err_chunk(4096, 'e');
+        for (std::size_t done = 0; done < total; done += 4096) {
+            const std::size_t size = std::min<std::size_t>(4096, total - done);
+            write_all(STD_OUTPUT_HANDLE, out_chunk.substr(0, size));
+            write_all(STD_ERROR_HANDLE, err_chunk.substr(0, size));
+        }
+        return 0;
+    }
+    if (mode == "stdin") {
+        char buffer[256];
+        DWORD got = 0;
+        std::size_t total = 0;
+        while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) total += got;
+        write_all(STD_OUTPUT_HANDLE, std::to_string(total) + "\n");
+        return 0;
+    }
+    if (mode == "hang" && args.size() > 2) {
+        const DWORD grandchild = start_sleeping_grandchild();
+        const std::string pids = std::to_string(GetCurrentProcessId()) + " " + std::to_string(grandchild) + "\n";
+        const HANDLE file = CreateFileW(wide(args[2]).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return 5;
+        DWORD written = 0;
+        WriteFile(file, pids.data(), static_cast<DWORD>(pids.size()), &written, nullptr);
+        CloseHandle(file);
+        write_all(STD_OUTPUT_HANDLE, "started\n");
+        Sleep(INFINITE);
+    }
+    if (mode == "client" && args.size() > 2) {
+        const auto run = orlix::platform::run_hidden_child(utf8(own_path()), {"hang", args[2]}, std::chrono::minutes(10));
+        return run.ok() ? 0 : 6;
+    }
+    if (mode == "env" && args.size() > 2) {
+        wchar_t value[1024];
+        const DWORD length = GetEnvironmentVariableW(wide(args[2]).c_str(), value, 1024);
+        write_all(STD_OUTPUT_HANDLE, (length == 0 ? std::string("(none)") : utf8(std::wstring(value, length))) + "\n");
+        return 0;
+    }
+    if (mode == "sleep") Sleep(INFINITE);
+    return 2;
+}
