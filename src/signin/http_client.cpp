@@ -143,6 +143,8 @@ Result<HttpResponse> perform_get(const HttpClientSettings& settings, const HttpR
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
         curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     } else if (!settings.extra_ca_file.empty()) {
+        // A TLS back end without OpenSSL contexts (Schannel on Windows, which
+        // checks certificates with the system's chain engine) cannot add one.
         return Error{"this HTTP client cannot add a trusted certificate"};
     }
 
