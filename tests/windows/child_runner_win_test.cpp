@@ -142,5 +142,20 @@ TEST(WindowsChildRunner, ChildrenDieWithTheClient) {
     EXPECT_TRUE(await_process_end(pids.second)) << "the tool's child outlived the client";
 }
 
+TEST(WindowsChildRunner, ClosingEndsTheTreesOfWaitingRunsAndStartsNoMore) {
+    // Closing cannot be undone in a process, so a client of its own closes.
+    ScratchFolder folder(L"closing");
+    const std::wstring pid_file = folder.path() + L"\\pids.txt";
+    const auto run = run_hidden_child(kChild, {"closing", utf8(pid_file)}, 60s);
+    const auto [child, grandchild] = read_pids(pid_file);
+    ProcessSweeper sweeper;
+    sweeper.add(child);
+    sweeper.add(grandchild);
+    ASSERT_TRUE(run.ok()) << run.error();
+    // 7: the tool never started; 8: the waiting run did not answer the closing
+    // text; 9: the tree ran on; 10: a later run was started.
+    EXPECT_EQ(run->exit_code, 0);
+}
+
 }  // namespace
 }  // namespace orlix::platform

@@ -10,6 +10,9 @@
 //                       pipes), write both pids to PIDFILE, sleep
 //   client PIDFILE      run "hang PIDFILE" through the runner with a long
 //                       deadline, as the client runs its tools
+//   closing PIDFILE     run "hang PIDFILE" through the runner, close the client
+//                       while it waits, then try another run; exits 0 when both
+//                       runs answer the closing text and the tree has ended
 //   env NAME            print the variable's value (UTF-8), or "(none)"
 //   sleep               sleep
 
@@ -17,7 +20,9 @@
 #include <shellapi.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/child_runner.h"
@@ -113,6 +118,23 @@ int main() {
         CloseHandle(file);
         write_all(STD_OUTPUT_HANDLE, "started\n");
         Sleep(INFINITE);
+    }
+    if (mode == "closing" && args.size() > 2) {
+        orlix::Result<orlix::platform::ChildExit> hung = orlix::Error{"not run"};
+        std::thread run([&] { hung = orlix::platform::run_hidden_child(utf8(own_path()), {"hang", args[2]}, std::chrono::minutes(10)); });
+        DWORD child = 0, grandchild = 0;
+        for (int i = 0; i < 600 && grandchild == 0; ++i) {
+            Sleep(50);
+            std::ifstream(wide(args[2]).c_str()) >> child >> grandchild;
+        }
+        if (grandchild == 0) return 7;
+        orlix::platform::end_running_children();
+        run.join();
+        if (hung.ok() || hung.error() != orlix::platform::client_closing_text()) return 8;
+        if (!orlix::testing::windows::await_process_end(child) || !orlix::testing::windows::await_process_end(grandchild))
+            return 9;
+        const auto later = orlix::platform::run_hidden_child(utf8(own_path()), {"exit", "0"}, std::chrono::seconds(10));
+        return !later.ok() && later.error() == orlix::platform::client_closing_text() ? 0 : 10;
     }
     if (mode == "client" && args.size() > 2) {
         const auto run = orlix::platform::run_hidden_child(utf8(own_path()), {"hang", args[2]}, std::chrono::minutes(10));

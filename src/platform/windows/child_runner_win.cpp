@@ -5,6 +5,7 @@
 // job ends that tree whenever its handle closes: when the run is over, and
 // when the client dies however it dies, since the system closes a dead
 // process's handles. No tool, nor anything it started, outlives the client.
+// A closing client ends the trees of the runs still waiting at once.
 
 #include "platform/child_runner.h"
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/running_children.h"
 #include "platform/windows_command_line.h"
 #include "text/text.h"
 #include "wide_text.h"
@@ -62,6 +64,7 @@ void read_to_end(HANDLE pipe, std::string& sink) {
 Result<ChildExit> run_hidden_child(const std::string& program_path, const std::vector<std::string>& arguments,
                                    std::chrono::milliseconds deadline) {
     using windows::system_error_text;
+    if (running_children().closing()) return Error{client_closing_text()};
     const auto ends_at = Clock::now() + deadline;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 
@@ -117,6 +120,17 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     Handle child(process.hProcess);
     Handle main_thread(process.hThread);
     const bool in_job = job.get() && AssignProcessToJobObject(job.get(), child.get());
+    // The handles outlive the registration, so the kill never reaches another process.
+    const auto kill_tree = [job = job.get(), process = child.get(), in_job] {
+        if (in_job) TerminateJobObject(job, 1);
+        TerminateProcess(process, 1);
+    };
+    const auto ticket = running_children().add(kill_tree);
+    if (!ticket) {
+        kill_tree();
+        WaitForSingleObject(child.get(), INFINITE);
+        return Error{client_closing_text()};
+    }
     ResumeThread(main_thread.get());
 
     std::string out_bytes;
@@ -139,15 +153,16 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
         std::unique_lock lock(mutex);
         finished = drained.wait_until(lock, ends_at, [&] { return streams_done == 2; });
     }
+    running_children().remove(*ticket);
     if (!finished) {
-        if (in_job) TerminateJobObject(job.get(), 1);
-        TerminateProcess(child.get(), 1);
+        kill_tree();
         WaitForSingleObject(child.get(), INFINITE);
         CancelIoEx(out_read.get(), nullptr);
         CancelIoEx(err_read.get(), nullptr);
     }
     out_reader.join();
     err_reader.join();
+    if (running_children().closing()) return Error{client_closing_text()};
     if (!finished) return Error{deadline_passed_text(program_path, deadline)};
 
     DWORD exit_code = 0;
