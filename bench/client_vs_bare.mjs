@@ -37,17 +37,20 @@ async function roundTrips(page, call) {
     const call = ${call};
     for (let i = 0; i < ${WARM_UP}; i++) await call();
     const micros = [];
+    const first = performance.now();
     for (let i = 0; i < ${CALLS}; i++) {
       const start = performance.now();
       await call();
       micros.push((performance.now() - start) * 1000);
     }
-    return micros;
+    // The page's clock has a 100 us grain: one call is a tick or two, the
+    // whole run is thousands, so the mean is what tells the two apart.
+    return { micros, meanMicros: ((performance.now() - first) * 1000) / ${CALLS} };
   })()`);
 }
 
 const figures = {};
-for (const name of Object.keys(programs)) figures[name] = { startMs: [], rss: [], pss: [], roundTrips: [] };
+for (const name of Object.keys(programs)) figures[name] = { startMs: [], rss: [], pss: [], roundTrips: [], meanMicros: 0 };
 // Alternating launches share the machine's noise fairly.
 for (let launch = 0; launch < LAUNCHES; launch++) {
   for (const [name, program] of Object.entries(programs)) {
@@ -60,7 +63,11 @@ for (let launch = 0; launch < LAUNCHES; launch++) {
       figures[name].rss.push(memory.rss);
       figures[name].pss.push(memory.pss);
       figures[name].processes = memory.processes;
-      if (launch === 0) figures[name].roundTrips = await roundTrips(client.main, program.call);
+      if (launch === 0) {
+        const measured = await roundTrips(client.main, program.call);
+        figures[name].roundTrips = measured.micros;
+        figures[name].meanMicros = measured.meanMicros;
+      }
     } finally {
       await client.stop();
     }
@@ -72,7 +79,8 @@ const row = (what, a, b, digits = 1) => [what, a.toFixed(digits), b.toFixed(digi
 printTable(
   ['figure', 'client', 'bare echo', 'client / bare'],
   [
-    row(`round trip median, us (n=${CALLS})`, median(client.roundTrips), median(bare.roundTrips)),
+    row(`round trip mean, us (${CALLS} calls timed together)`, client.meanMicros, bare.meanMicros),
+    row(`round trip median, us (n=${CALLS}, 100 us clock grain)`, median(client.roundTrips), median(bare.roundTrips)),
     row('round trip p99, us', percentile(client.roundTrips, 0.99), percentile(bare.roundTrips, 0.99)),
     row(`start to first page loaded, ms (median of ${LAUNCHES})`, median(client.startMs), median(bare.startMs), 0),
     row('resident memory of the tree after load, MiB (sum of RSS)', median(client.rss), median(bare.rss), 0),

@@ -32,8 +32,11 @@ constexpr const char* kBridge = R"JS(
     if (entry.once) callbacks.delete(id);
     entry.fn(payload);
   }
+  function deliver(message) { runCallback(message.callback, message.payload); }
+  // Answers ready at once come back with the call; later ones as signals.
+  function deliverAll(text) { if (text) JSON.parse(text).forEach(deliver); }
   function send(message) {
-    if (channelBridge) channelBridge.post(message); else queued.push(message);
+    if (channelBridge) channelBridge.post(message, deliverAll); else queued.push(message);
   }
   function invoke(cmd, args, options) {
     if (args === undefined) args = {};
@@ -59,12 +62,9 @@ constexpr const char* kBridge = R"JS(
 
   new QWebChannel(qt.webChannelTransport, function (channel) {
     channelBridge = channel.objects.bridge;
-    channelBridge.deliver.connect(function (text) {
-      var message = JSON.parse(text);
-      runCallback(message.callback, message.payload);
-    });
+    channelBridge.deliver.connect(function (text) { deliver(JSON.parse(text)); });
     var pending = queued; queued = [];
-    pending.forEach(function (message) { channelBridge.post(message); });
+    pending.forEach(send);
   });
 
   Object.defineProperty(window, '__ORLIX_IPC__', {

@@ -15,6 +15,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app_scheme.h"
 #include "bridge_script.h"
@@ -109,7 +110,7 @@ void HostWindow::resizeEvent(QResizeEvent* event) {
 Bridge::Bridge(Host& host, std::string webview_label, QObject* parent)
     : QObject(parent), host_(host), webview_label_(std::move(webview_label)) {}
 
-void Bridge::post(const QString& message) { host_.handle_message(webview_label_, message); }
+QString Bridge::post(const QString& message) { return host_.handle_message(webview_label_, message); }
 
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     return !is_main_frame || main_navigation_guard(url);
@@ -306,11 +307,26 @@ void Host::reply(const std::string& webview_label, std::uint64_t callback_id, co
     const HostWebView* target = webview(webview_label);
     if (!target || !target->bridge) return;  // the page has gone; nothing waits any more
     ResultJson message = {{"callback", callback_id}, {"payload", payload}};
-    emit target->bridge->deliver(
-        QString::fromStdString(message.dump(-1, ' ', false, json::error_handler_t::replace)));
+    std::string text = message.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (replies_in_hand_ && replies_in_hand_->webview_label == webview_label) {
+        replies_in_hand_->messages.push_back(std::move(text));
+        return;
+    }
+    emit target->bridge->deliver(QString::fromStdString(text));
 }
 
-void Host::handle_message(const std::string& webview_label, const QString& text) {
+QString Host::handle_message(const std::string& webview_label, const QString& text) {
+    RepliesInHand replies{webview_label, {}};
+    RepliesInHand* outer = std::exchange(replies_in_hand_, &replies);
+    dispatch_message(webview_label, text);
+    replies_in_hand_ = outer;
+    if (replies.messages.empty()) return {};
+    std::string joined = "[";
+    for (const auto& message : replies.messages) joined += (joined.size() > 1 ? "," : "") + message;
+    return QString::fromStdString(joined + "]");
+}
+
+void Host::dispatch_message(const std::string& webview_label, const QString& text) {
     const HostWebView* caller = webview(webview_label);
     // Only the app's own pages may send commands: the sender must be an app
     // web view showing a page of the app origin, and know this launch's key.

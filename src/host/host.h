@@ -102,10 +102,19 @@ public:
     QWebEngineProfile* profile() const { return profile_; }
     QWebEngineProfile* remote_profile() const { return remote_profile_; }
 
-    // A message from a page's bridge (UI thread).
-    void handle_message(const std::string& webview_label, const QString& text);
+    // A message from a page's bridge (UI thread). Answers given while it is
+    // handled come back as the call's return value, a JSON array of
+    // messages (empty text when there are none); later ones as signals.
+    QString handle_message(const std::string& webview_label, const QString& text);
 
 private:
+    // The answers to one page given while one of its messages is handled.
+    struct RepliesInHand {
+        std::string webview_label;
+        std::vector<std::string> messages;
+    };
+
+    void dispatch_message(const std::string& webview_label, const QString& text);
     void prepare_profile(QWebEngineProfile* profile);
     QWebEngineView* make_view(const std::string& label, const std::string& window_label, WebViewKind kind,
                               QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts);
@@ -125,6 +134,7 @@ private:
     std::map<std::string, QPointer<HostWindow>> windows_;
     std::map<std::string, HostWebView> webviews_;
     std::optional<std::string> current_deep_link_;
+    RepliesInHand* replies_in_hand_ = nullptr;
 };
 
 }  // namespace orlix

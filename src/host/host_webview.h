@@ -21,7 +21,9 @@ public:
     Bridge(Host& host, std::string webview_label, QObject* parent);
 
 public slots:
-    void post(const QString& message);
+    // Returns the answers ready at once (see Host::handle_message): one
+    // web-channel message back instead of a response and a signal.
+    QString post(const QString& message);
 
 signals:
     void deliver(const QString& message);

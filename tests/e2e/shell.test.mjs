@@ -61,6 +61,21 @@ describe('main window', () => {
     assert.deepEqual(payload, { n: 5 });
   });
 
+  it('keeps the order of what a page is sent: its own event before the answer to the emit, answers of UI and pool commands alike', async () => {
+    const order = await client.main.evaluate(`(async () => {
+      const seen = [];
+      await window.__ORLIX__.event.listen('e2e-order', () => seen.push('event'));
+      const pooled = window.__ORLIX_IPC__.invoke('check_is_vm').then(() => seen.push('pool answer'));
+      await window.__ORLIX__.event.emit('e2e-order', {}).then(() => seen.push('emit answer'));
+      seen.push('ui answer ' + (await window.__ORLIX_IPC__.invoke('check_accessibility_permission')));
+      await pooled;
+      return seen;
+    })()`);
+    const at = (entry) => order.indexOf(entry);
+    assert.ok(at('event') >= 0 && at('event') < at('emit answer'), JSON.stringify(order));
+    assert.ok(at('ui answer granted') > at('emit answer') && at('pool answer') >= 0, JSON.stringify(order));
+  });
+
   it('refuses a framework command outside the permission list', async () => {
     assert.deepEqual(await client.main.invoke('plugin:window|close'), {
       ok: false,
