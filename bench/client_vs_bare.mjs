@@ -1,8 +1,9 @@
 // The client beside a bare Qt WebEngine page with a QWebChannel echo
 // (build/bench/bench_bare_echo), both started as the end-to-end tests start
 // the client, in one run: command round trip (median and 99th percentile
-// over 1,000 sequential calls), process start to the first page loaded, and
-// resident memory of the whole process tree after load. Needs a test build:
+// over 1,000 samples, each the mean of 10 sequential calls), process start
+// to the first page loaded, and resident memory of the whole process tree
+// after load. Needs a test build:
 //   node bench/client_vs_bare.mjs [--launches N]
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -32,6 +33,10 @@ const programs = {
   },
 };
 
+// The page's clock has a 100 us grain, about one call: each sample times a
+// batch of calls in a row and keeps their mean.
+const BATCH = 10;
+
 async function roundTrips(page, call) {
   return page.evaluate(`(async () => {
     const call = ${call};
@@ -40,12 +45,10 @@ async function roundTrips(page, call) {
     const first = performance.now();
     for (let i = 0; i < ${CALLS}; i++) {
       const start = performance.now();
-      await call();
-      micros.push((performance.now() - start) * 1000);
+      for (let j = 0; j < ${BATCH}; j++) await call();
+      micros.push(((performance.now() - start) * 1000) / ${BATCH});
     }
-    // The page's clock has a 100 us grain: one call is a tick or two, the
-    // whole run is thousands, so the mean is what tells the two apart.
-    return { micros, meanMicros: ((performance.now() - first) * 1000) / ${CALLS} };
+    return { micros, meanMicros: ((performance.now() - first) * 1000) / (${CALLS} * ${BATCH}) };
   })()`);
 }
 
@@ -79,9 +82,9 @@ const row = (what, a, b, digits = 1) => [what, a.toFixed(digits), b.toFixed(digi
 printTable(
   ['figure', 'client', 'bare echo', 'client / bare'],
   [
-    row(`round trip mean, us (${CALLS} calls timed together)`, client.meanMicros, bare.meanMicros),
-    row(`round trip median, us (n=${CALLS}, 100 us clock grain)`, median(client.roundTrips), median(bare.roundTrips)),
+    row(`round trip median, us (${CALLS} samples of ${BATCH} calls)`, median(client.roundTrips), median(bare.roundTrips)),
     row('round trip p99, us', percentile(client.roundTrips, 0.99), percentile(bare.roundTrips, 0.99)),
+    row('round trip mean, us', client.meanMicros, bare.meanMicros),
     row(`start to first page loaded, ms (median of ${LAUNCHES})`, median(client.startMs), median(bare.startMs), 0),
     row('resident memory of the tree after load, MiB (sum of RSS)', median(client.rss), median(bare.rss), 0),
     row('the same, proportional (PSS), MiB', median(client.pss), median(bare.pss), 0),

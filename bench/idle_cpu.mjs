@@ -24,7 +24,7 @@ const SECONDS = Number(values.seconds);
 const SETTLE_MS = 3000;
 const percent = (share) => `${(share * 100).toFixed(1)}%`;
 
-const fakeCamera = '--use-fake-device-for-media-stream';
+const fakeCamera = '--use-fake-device-for-media-stream=fps=5';
 // Each path: the variables it sets over the chosen ones.
 const PATHS = {
   'Chromium --disable-gpu, Qt Quick on OpenGL (Mesa llvmpipe)': { QTWEBENGINE_CHROMIUM_FLAGS: `--disable-gpu ${fakeCamera}`, QT_QUICK_BACKEND: '' },

@@ -21,7 +21,18 @@ else()
 endif()
 
 add_library(orlix_icu INTERFACE)
-target_link_libraries(orlix_icu INTERFACE ${ORLIX_ICU_TARGET})
+# A program with the property ORLIX_STATIC_ICU links ICU's archives instead:
+# the simulated machine's tools, started a dozen times a check cycle, whose
+# start-up is mostly the relocation of the shared ICU.
+set(static_icu "$<BOOL:$<TARGET_PROPERTY:ORLIX_STATIC_ICU>>")
+if(PKG_CONFIG_FOUND AND NOT MSVC)
+  pkg_get_variable(ICU_LIBRARY_DIR icu-uc libdir)
+  target_link_libraries(orlix_icu INTERFACE
+    "$<${static_icu}:${ICU_LIBRARY_DIR}/libicuuc.a>" "$<${static_icu}:${ICU_LIBRARY_DIR}/libicudata.a>"
+    "$<${static_icu}:${CMAKE_DL_LIBS}>" "$<$<NOT:${static_icu}>:${ORLIX_ICU_TARGET}>")
+else()
+  target_link_libraries(orlix_icu INTERFACE ${ORLIX_ICU_TARGET})
+endif()
 add_library(orlix::icu ALIAS orlix_icu)
 add_library(orlix::icu_headers ALIAS orlix_icu)
 

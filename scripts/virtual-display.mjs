@@ -16,9 +16,10 @@ export const VIRTUAL_DISPLAY_CHROMIUM_FLAGS = [
   '--disable-gpu',
   '--disable-gpu-compositing',
   // No camera on a virtual display: the permission step and the exam's
-  // snapshots get Chromium's generated picture. The host still decides
-  // which page may use it.
-  '--use-fake-device-for-media-stream',
+  // snapshots get Chromium's generated picture, five frames a second (a
+  // snapshot is taken every 30 s; each frame costs a share of a core). The
+  // host still decides which page may use it.
+  '--use-fake-device-for-media-stream=fps=5',
   // Each frame of a never-ending animation costs a share of a core when
   // drawn in software; the pages drop their continuous animations for a
   // system that asks for reduced motion.

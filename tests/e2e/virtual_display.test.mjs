@@ -15,8 +15,8 @@ describe('the virtual-display settings', () => {
     { what: 'a user flag', env: { QTWEBENGINE_CHROMIUM_FLAGS: '--lang=de' }, flags: `--lang=de ${ours}`, backend: 'software' },
     {
       what: 'a user value of one of ours',
-      env: { QTWEBENGINE_CHROMIUM_FLAGS: '  --use-fake-device-for-media-stream=fps=5  ' },
-      flags: `--use-fake-device-for-media-stream=fps=5 ${ours.replace('--use-fake-device-for-media-stream ', '')}`,
+      env: { QTWEBENGINE_CHROMIUM_FLAGS: '  --use-fake-device-for-media-stream=fps=30  ' },
+      flags: `--use-fake-device-for-media-stream=fps=30 ${ours.replace('--use-fake-device-for-media-stream=fps=5 ', '')}`,
       backend: 'software',
     },
     { what: 'a user Qt Quick back end', env: { QT_QUICK_BACKEND: 'opengl' }, flags: ours, backend: 'opengl' },
