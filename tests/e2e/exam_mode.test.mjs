@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { ROOT, launchClient, waitFor } from './harness.mjs';
+import { CLIPBOARD, dword, POLICY, runHyperVGuest, TOASTS, vmms } from './machines.mjs';
 import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
 
 const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
@@ -186,9 +187,6 @@ describe('exam mode', () => {
 });
 
 describe('a client killed in exam mode', () => {
-  const CLIPBOARD = 'HKCU\\Software\\Microsoft\\Clipboard';
-  const POLICY = 'HKCU\\Software\\Policies\\Microsoft\\Windows\\System';
-  const TOASTS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Notifications\\Settings';
   let folder;
   let machinePath;
   let record;
@@ -200,7 +198,7 @@ describe('a client killed in exam mode', () => {
     history: machine.registry[CLIPBOARD]?.EnableClipboardHistory?.data ?? -1,
     policy: machine.registry[POLICY]?.AllowClipboardHistory?.data ?? -1,
     radio: machine.bluetooth.radio,
-    vmms: machine.services.find((service) => service.name === 'vmms').state,
+    vmms: vmms(machine).state,
   });
   const readSwitches = () => switches(JSON.parse(readFileSync(machinePath, 'utf8')));
   const ON = { toasts: 1, history: 1, policy: -1, radio: 'On', vmms: 'Running' };
@@ -215,14 +213,8 @@ describe('a client killed in exam mode', () => {
     // Everything the exam switches is on: a Hyper-V guest runs, clipboard
     // history is in use.
     machine.bluetooth = { radio: 'On' };
-    machine.hyperv = { module_available: true, vms: [{ name: 'Win11 lab', state: 'Running' }] };
-    machine.services.push({
-      name: 'vmms',
-      display_name: 'Hyper-V Virtual Machine Management',
-      path_name: 'C:\\Windows\\system32\\vmms.exe',
-      state: 'Running',
-    });
-    machine.registry[CLIPBOARD] = { EnableClipboardHistory: { type: 'REG_DWORD', data: 1 } };
+    runHyperVGuest(machine);
+    machine.registry[CLIPBOARD] = { EnableClipboardHistory: dword(1) };
     writeFileSync(machinePath, JSON.stringify(machine, null, 2));
   });
   after(async () => {

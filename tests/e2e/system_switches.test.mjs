@@ -4,16 +4,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchClient } from './harness.mjs';
+import { CLIPBOARD, dword, POLICY, runHyperVGuest, TOASTS, vmms } from './machines.mjs';
 
-const CLIPBOARD = 'HKCU\\Software\\Microsoft\\Clipboard';
-const POLICY = 'HKCU\\Software\\Policies\\Microsoft\\Windows\\System';
-const TOASTS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Notifications\\Settings';
 const HISTORY_FOLDER = 'C:\\Users\\candidate\\AppData\\Local\\Microsoft\\Windows\\Clipboard';
 const NULL_ANSWER = { ok: true, value: null };
 
-const vmms = (machine) => machine.services.find((service) => service.name === 'vmms');
 const runs = (machine, name) => machine.processes.some((process) => process.name === name);
-const dword = (data) => ({ type: 'REG_DWORD', data });
 
 describe('system switches on the simulated machine', () => {
   let client;
@@ -24,13 +20,7 @@ describe('system switches on the simulated machine', () => {
     // A Hyper-V host running a guest beside a VirtualBox guest, with
     // clipboard history switched on and in use.
     client.changeMachine((machine) => {
-      machine.hyperv = { module_available: true, vms: [{ name: 'Win11 lab', state: 'Running' }] };
-      machine.services.push({
-        name: 'vmms',
-        display_name: 'Hyper-V Virtual Machine Management',
-        path_name: 'C:\\Windows\\system32\\vmms.exe',
-        state: 'Running',
-      });
+      runHyperVGuest(machine);
       machine.processes.push({ pid: 7201, name: 'VirtualBoxVM.exe', path: 'C:\\Program Files\\Oracle\\VirtualBox\\VirtualBoxVM.exe' });
       machine.registry[CLIPBOARD] = { EnableClipboardHistory: dword(1) };
       machine.clipboard_history.items = [{ text: 'formula sheet', pinned: true }, { text: 'answer 3b' }];

@@ -4,16 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "text/text.h"
+#include "text_case.h"
 
 namespace orlix::text {
 namespace {
-
-struct Case {
-    const char* input;
-    const char* expected;
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << '"' << c.input << '"'; }
 
 class LossyUtf8 : public ::testing::TestWithParam<Case> {};
 
