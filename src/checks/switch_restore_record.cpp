@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "session/snapshot_files.h"
 #include "session/snapshot_writer.h"
+#include "text/utf8_path.h"
 
 namespace orlix::checks {
 namespace {
@@ -22,9 +24,8 @@ constexpr std::array kRestoreOrder = {SwitchedOff::Notifications, SwitchedOff::C
 constexpr std::string_view kEntriesMember = "switched_off";
 
 void report(std::string_view what, const fs::path& path, std::string_view cause) {
-    const auto name = path.u8string();
-    std::fprintf(stderr, "[Orlix] %.*s %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
-                 static_cast<int>(name.size()), reinterpret_cast<const char*>(name.data()),
+    const std::string name = text::utf8_of_path(path);
+    std::fprintf(stderr, "[Orlix] %.*s %s: %.*s\n", static_cast<int>(what.size()), what.data(), name.c_str(),
                  static_cast<int>(cause.size()), cause.data());
 }
 
@@ -49,12 +50,11 @@ FileContent read_record(const fs::path& path) {
 // Replaces the file whole: a reader (the next start) finds the old record or
 // the new one, never half of one.
 bool write_record(const fs::path& path, const SwitchedOffSet& entries) {
-    std::error_code failure;
-    fs::create_directories(path.parent_path(), failure);
-    if (failure) {
-        report("could not create the folder of", path, failure.message());
+    if (const auto folder = session::create_folders(path.parent_path()); !folder) {
+        report("could not create the folder of", path, folder.error());
         return false;
     }
+    std::error_code failure;
     fs::path temporary = path;
     temporary += ".tmp";
     {

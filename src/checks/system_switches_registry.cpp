@@ -27,6 +27,12 @@ std::vector<std::string> add_arguments(const RegistryDword& value, std::string_v
             "/f"};
 }
 
+// reg query <key> /v <name>.
+Result<platform::ChildExit> query_value(Platform& platform, const RegistryDword& value,
+                                        std::chrono::milliseconds deadline) {
+    return reg(platform, {"query", std::string(value.key), "/v", std::string(value.name)}, deadline);
+}
+
 // The first failure of two writes that both ran.
 Status first_failure(Status first, Status second) { return first ? second : first; }
 
@@ -45,7 +51,7 @@ Status write_registry_dword(Platform& platform, const RegistryDword& value, std:
 }
 
 bool registry_value_exists(Platform& platform, const RegistryDword& value, std::chrono::milliseconds deadline) {
-    const auto run = reg(platform, {"query", std::string(value.key), "/v", std::string(value.name)}, deadline);
+    const auto run = query_value(platform, value, deadline);
     return run && run->exited_with(0);
 }
 
@@ -84,8 +90,7 @@ std::optional<std::uint32_t> reg_query_dword(std::string_view standard_output) {
 
 std::optional<std::uint32_t> read_registry_dword(Platform& platform, const RegistryDword& value,
                                                  std::chrono::milliseconds deadline) {
-    const auto run = platform::run_tool(platform, platform::Tool::Reg,
-                                        {"query", std::string(value.key), "/v", std::string(value.name)}, deadline);
+    const auto run = query_value(platform, value, deadline);
     if (!run || !run->exited_with(0)) return std::nullopt;
     return reg_query_dword(run->standard_output);
 }

@@ -25,10 +25,6 @@ bool signed_by_ca(const QList<QSslCertificate>& chain, const std::string& ca_pem
     return key && X509_verify(leaf.get(), key) == 1;
 }
 
-}  // namespace orlix
-
-namespace orlix {
-
 void accept_test_ca_certificates(QWebEnginePage* page, const std::string& view_label, const std::string& ca_pem_file) {
     auto logged = std::make_shared<bool>(false);
     QObject::connect(page, &QWebEnginePage::certificateError, page,

@@ -5,11 +5,6 @@
 namespace orlix {
 namespace {
 
-std::string exit_status_text(const platform::ChildExit& exit) {
-    if (!exit.exit_code) return "powershell ended without an exit status";
-    return "powershell exited with status " + std::to_string(*exit.exit_code);
-}
-
 Error scan_failed(std::string_view failure, const std::string& cause) {
     return Error{std::string(failure) + ": " + cause};
 }
@@ -26,7 +21,7 @@ Result<std::string> run_scan_script(platform::Platform& platform, const std::str
         return scan_failed(failure, run.error());
     }
     if (reading.exit_status == ExitStatus::MustBeZero && !run->exited_with(0))
-        return scan_failed(failure, exit_status_text(*run));
+        return scan_failed(failure, platform::exit_status_text(platform::Tool::PowerShell, *run));
     return std::move(run->standard_output);
 }
 

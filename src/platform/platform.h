@@ -54,9 +54,11 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script,
                                  std::chrono::milliseconds deadline = kBlockingPoolDeadline);
 
+// "<tool> exited with status N", or "<tool> ended without an exit status".
+std::string exit_status_text(Tool tool, const ChildExit& run);
+
 // What a tool that ran but failed has to say: its error output without
-// surrounding white space or, when that is empty, "<tool> exited with
-// status N" ("<tool> ended without an exit status" when it had none).
+// surrounding white space or, when that is empty, its exit_status_text.
 std::string failed_run_text(Tool tool, const ChildExit& run);
 
 }  // namespace orlix::platform

@@ -18,6 +18,11 @@ Result<ChildExit> run_tool(Platform& platform, Tool tool, const std::vector<std:
     return run_hidden_child(platform.tools().path_of(tool), arguments, deadline);
 }
 
+std::string exit_status_text(Tool tool, const ChildExit& run) {
+    if (!run.exit_code) return std::string(tool_name(tool)) + " ended without an exit status";
+    return std::string(tool_name(tool)) + " exited with status " + std::to_string(*run.exit_code);
+}
+
 Result<ChildExit> run_powershell(Platform& platform, const std::string& script, std::chrono::milliseconds deadline) {
     auto arguments = powershell_arguments(script);
     if (!arguments) return Error{arguments.error()};

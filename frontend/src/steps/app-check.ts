@@ -12,9 +12,11 @@ import {
   checkScreenReaders,
   listRunningApps,
 } from '../bridge';
+import { errorText } from '../error-text';
 import { escapeHtml } from '../escape';
 import type { AppEntry } from '../native-types';
 import type { StepCallback } from '../steps';
+import { unknownBox } from './unknown-box';
 
 const REFRESHED_LABEL_MS = 1_500;
 
@@ -94,8 +96,6 @@ export async function loadAppList(unchecked: string[] = []): Promise<AppEntry[]>
   }
   return merged;
 }
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /**
  * One check run: all eight commands go out before any answer is awaited.
@@ -178,15 +178,13 @@ const HINT =
 const TRY_AGAIN = 'Click <strong>Refresh</strong> to try again.';
 
 function listFailedBox(error: string): string {
-  return (
-    '<div class="display-unknown"><span class="icon">?</span><div>' +
-    `<strong>Could not check the running apps.</strong><br>${escapeHtml(error)}<br>${TRY_AGAIN}` +
-    '</div></div>'
+  return unknownBox(
+    `<div><strong>Could not check the running apps.</strong><br>${escapeHtml(error)}<br>${TRY_AGAIN}</div>`,
   );
 }
 
 function uncheckedBox(labels: string[]): string {
-  return `<div class="display-unknown"><span class="icon">?</span><span>Could not check for ${labels.join(', ')}. ${TRY_AGAIN}</span></div>`;
+  return unknownBox(`<span>Could not check for ${labels.join(', ')}. ${TRY_AGAIN}</span>`);
 }
 
 /**

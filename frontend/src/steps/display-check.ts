@@ -5,6 +5,7 @@ import { checkExternalDisplays, checkUnauthorizedUsb } from '../bridge';
 import { escapeHtml } from '../escape';
 import type { StepCallback } from '../steps';
 import { spinnerRow } from './spinner-row';
+import { unknownBox } from './unknown-box';
 
 // Bumped on every entry to the step, not by Re-check: a run started in an
 // earlier visit drops its answers instead of drawing into the new card.
@@ -16,7 +17,7 @@ const plural = (count: number) => (count > 1 ? 's' : '');
 
 /** In place of the OK box when a check could not run: it passed nothing. */
 function uncheckedBox(what: string): string {
-  return `<div class="display-unknown"><span class="icon">?</span><span>Could not check for ${what}. Click "Re-check" to try again.</span></div>`;
+  return unknownBox(`<span>Could not check for ${what}. Click "Re-check" to try again.</span>`);
 }
 
 /** `displays` is null when the check could not run. */

@@ -17,6 +17,7 @@ import {
   QR_WIDTH,
   TRUST_CONFIG_URL,
 } from '../config/constants';
+import { errorText } from '../error-text';
 import { escapeHtml } from '../escape';
 import type { StepCallback } from '../steps';
 
@@ -24,8 +25,6 @@ const COPIED_LABEL_MS = 1_500;
 
 /** The native side's whole answer for a device code the platform has let lapse. */
 const EXPIRED = 'expired';
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function generateDeviceCode(): string {
   const bytes = new Uint8Array(DEVICE_CODE_LENGTH);
