@@ -91,7 +91,9 @@ bool move_fd(int from, int to) {
         ::sigaction(signal_number, &default_action, nullptr);
     sigset_t no_signals;
     sigemptyset(&no_signals);
-    const int null_input = ::open("/dev/null", O_RDONLY);
+    // Close-on-exec: once moved to standard input, the descriptor it was
+    // opened on must not reach the program as a stray one.
+    const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null_input < 0 || !move_fd(null_input, STDIN_FILENO) || !move_fd(out_fd, STDOUT_FILENO) ||
         !move_fd(err_fd, STDERR_FILENO) || ::sigprocmask(SIG_SETMASK, &no_signals, nullptr) != 0) {
         const int error = errno;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,6 +32,17 @@ std::size_t thread_count() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
     return count;
+}
+
+// This process's descriptors above standard error that a program it starts
+// would inherit: those not marked close-on-exec.
+std::string inheritable_descriptors() {
+    std::string listed;
+    for (int fd = 3; fd < 1024; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) listed += std::to_string(fd) + "\n";
+    }
+    return listed;
 }
 
 class ExitCodes : public ::testing::TestWithParam<int> {};
@@ -182,6 +194,15 @@ TEST(ChildRunner, GivesAnEmptyStandardInputAndArgumentsVerbatim) {
     const auto echoed = run_hidden_child(kChild, {"args", script, "", "two words"}, 10s);
     ASSERT_TRUE(echoed.ok()) << echoed.error();
     EXPECT_EQ(echoed->standard_output, script + "\n\ntwo words\n");
+}
+
+TEST(ChildRunner, AChildInheritsNoDescriptorOfItsOwnStart) {
+    // Whatever this process would hand on anyway is not the runner's doing.
+    const std::string expected = inheritable_descriptors();
+    const auto run = run_hidden_child(kChild, {"fds"}, 10s);
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_TRUE(run->exited_with(0)) << run->standard_error;
+    EXPECT_EQ(run->standard_output, expected);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 //   invalid-utf8        write ill-formed UTF-8 to both streams
 //   args                print each further argument on a line of its own
 //   stdin               report how many bytes standard input held
+//   fds                 print each open descriptor above standard error, one
+//                       per line
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -74,6 +77,17 @@ int main(int argc, char** argv) {
         ssize_t got;
         while ((got = ::read(0, buffer, sizeof buffer)) > 0) total += static_cast<std::size_t>(got);
         std::printf("%zu\n", total);
+        return 0;
+    }
+    if (mode == "fds") {
+        DIR* listing = ::opendir("/proc/self/fd");
+        if (!listing) return 5;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (entry->d_name[0] == '.') continue;
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != ::dirfd(listing)) std::printf("%d\n", fd);
+        }
+        ::closedir(listing);
         return 0;
     }
     return 2;
