@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/powershell_warnings.h"
 #include "text/text.h"
 #include "vm_scripts.h"
 #include "vm_tables.h"
@@ -9,7 +10,7 @@
 namespace orlix::checks {
 
 bool hyperv_answer_is_true(std::string_view standard_output) {
-    return text::equals_ignore_ascii_case(text::trim(standard_output), "true");
+    return text::equals_ignore_ascii_case(text::trim(platform::without_warning_lines(standard_output)), "true");
 }
 
 bool is_vm_host_process(std::string_view image_name) {

@@ -30,8 +30,8 @@ void start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline
 
 // The parts, for tests and reuse.
 
-// True exactly when the output, white space stripped, is "true" in any ASCII
-// case (PowerShell prints True).
+// True exactly when the output, its warning lines left out and white space
+// stripped, is "true" in any ASCII case (PowerShell prints True).
 bool hyperv_answer_is_true(std::string_view standard_output);
 
 // Whether the image name, lower-cased, is one of the guest host processes.

@@ -2,12 +2,13 @@
 
 #include "switch_restore_record.h"
 #include "system_switches_scripts.h"
+#include "platform/powershell_warnings.h"
 #include "text/text.h"
 
 namespace orlix::checks {
 
 std::optional<bool> radio_answer(std::string_view standard_output) {
-    const std::string state = text::to_lower(text::trim(standard_output));
+    const std::string state = text::to_lower(text::trim(platform::without_warning_lines(standard_output)));
     if (state == "on") return true;
     if (state == "off" || state == "disabled" || state == "unknown") return false;
     return std::nullopt;

@@ -48,7 +48,8 @@ std::optional<bool> query_bluetooth_radio(Platform& platform,
 Status set_bluetooth_radio(Platform& platform, bool on,
                            std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
 
-// The query's output, white space stripped and lower-cased, as an answer.
+// The query's output, its warning lines left out, white space stripped and
+// lower-cased, as an answer.
 std::optional<bool> radio_answer(std::string_view standard_output);
 
 // "bluetooth toggle failed: " and the error output, white space stripped;

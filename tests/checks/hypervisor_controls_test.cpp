@@ -26,6 +26,10 @@ INSTANTIATE_TEST_SUITE_P(Table, HyperVAnswer,
                                            AnswerCase{" \ttrue\u3000\n", true}, AnswerCase{"False\r\n", false},
                                            AnswerCase{"", false}, AnswerCase{"Truely\r\n", false},
                                            AnswerCase{"True\r\nTrue\r\n", false},
+                                           AnswerCase{"WARNING: x\nTrue", true},
+                                           AnswerCase{"WARNING: module loaded\r\nTrue\r\nWARNING: y\r\n", true},
+                                           AnswerCase{"WARNING: x\r\nFalse\r\n", false},
+                                           AnswerCase{"WARNING: True\r\n", false},
                                            AnswerCase{"Get-VM : The term 'Get-VM' is not recognized", false}));
 
 TEST(VmHostProcess, NamesTheGuestHostsInAnyCaseButNotTheManager) {
@@ -95,6 +99,13 @@ TEST_F(HypervisorTest, OnlyAGuestInTheStateRunningCounts) {
 
     change_machine([](json& m) { m["hyperv"]["vms"][0]["state"] = "Off"; });
     EXPECT_FALSE(check_hypervisor_vms(platform()));
+}
+
+TEST_F(HypervisorTest, AWarningBeforeTheAnswerHidesNoGuest) {
+    set_hyperv("Running");
+    set_fault("powershell", {{"mode", "stdout"}, {"stdout", "WARNING: x\r\n"}, {"match", "Get-VM"}});
+    EXPECT_TRUE(hyperv_vms_running(platform()));
+    EXPECT_TRUE(check_hypervisor_vms(platform()));
 }
 
 TEST_F(HypervisorTest, GuestHostProcessesAreFoundInAnyCase) {

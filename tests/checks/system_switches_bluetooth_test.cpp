@@ -16,13 +16,16 @@ struct RadioCase {
 void PrintTo(const RadioCase& c, std::ostream* out) { *out << json(c.output).dump(); }
 
 class RadioAnswer : public ::testing::TestWithParam<RadioCase> {};
-TEST_P(RadioAnswer, MapsTheTrimmedLowerCasedState) { EXPECT_EQ(radio_answer(GetParam().output), GetParam().answer); }
+TEST_P(RadioAnswer, MapsTheTrimmedLowerCasedStatePastWarnings) { EXPECT_EQ(radio_answer(GetParam().output), GetParam().answer); }
 INSTANTIATE_TEST_SUITE_P(Table, RadioAnswer,
                          ::testing::Values(RadioCase{"On\r\n", true}, RadioCase{"\u00a0ON\u2028", true},
                                            RadioCase{"Off\r\n", false}, RadioCase{"Disabled\r\n", false},
                                            RadioCase{"UNKNOWN", false}, RadioCase{"none\r\n", std::nullopt},
                                            RadioCase{"", std::nullopt},
-                                           RadioCase{"On\r\nWARNING: radio access denied\r\n", std::nullopt},
+                                           RadioCase{"On\r\nWARNING: radio access denied\r\n", true},
+                                           RadioCase{"WARNING: x\r\nOff\r\n", false},
+                                           RadioCase{"WARNING: x\r\n", std::nullopt},
+                                           RadioCase{"On\r\nOff\r\n", std::nullopt},
                                            RadioCase{"Exception calling \"Wait\"", std::nullopt}));
 
 TEST(ToggleFailedText, CarriesTheErrorOutputWithoutSurroundingWhiteSpace) {
@@ -127,10 +130,17 @@ TEST_F(BluetoothTest, ASwitchThatExitsWithZeroSucceedsWhateverItPrinted) {
 }
 
 TEST_F(BluetoothTest, AQueryWithASecondLineIsNoAnswer) {
-    set_fault("powershell", {{"mode", "stdout"}, {"match", "State.ToString"}, {"stdout", "WARNING: x\r\n"}});
+    set_fault("powershell", {{"mode", "stdout"}, {"match", "State.ToString"}, {"stdout", "Off\r\n"}});
     EXPECT_EQ(query_bluetooth_radio(platform()), std::nullopt);
     ASSERT_TRUE(disable_bluetooth(platform(), saved_).ok());
     EXPECT_EQ(radio(), "On");
+}
+
+TEST_F(BluetoothTest, AWarningLineBeforeTheAnswerHidesNoRadio) {
+    set_fault("powershell", {{"mode", "stdout"}, {"match", "State.ToString"}, {"stdout", "WARNING: x\r\n"}});
+    EXPECT_EQ(query_bluetooth_radio(platform()), true);
+    ASSERT_TRUE(disable_bluetooth(platform(), saved_).ok());
+    EXPECT_EQ(radio(), "Off");
 }
 
 TEST_F(BluetoothTest, WithoutPowerShellOnlyTheSwitchItselfFails) {

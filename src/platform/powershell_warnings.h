@@ -1,0 +1,25 @@
+#pragma once
+// Windows PowerShell writes its warning stream into standard output, each
+// warning on a line of its own that begins "WARNING: " (a module that loads,
+// a parameter that is going away). A script's own answer is read past them.
+
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace orlix::platform {
+
+inline bool is_powershell_warning_line(std::string_view line) { return text::trim(line).starts_with("WARNING: "); }
+
+// The output without its warning lines; every other line is kept as it was.
+inline std::string without_warning_lines(std::string_view standard_output) {
+    std::string kept;
+    for (const auto line : text::split_lines(standard_output)) {
+        if (is_powershell_warning_line(line)) continue;
+        kept.append(line).push_back('\n');
+    }
+    return kept;
+}
+
+}  // namespace orlix::platform
