@@ -242,10 +242,10 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         },
         CallingWindow));
     rows.push_back(row("check_virtual_camera", Pool, no_args([]() -> Outcome {
-        return json(checks::check_virtual_camera(platform::platform()));
+        return answer(checks::check_virtual_camera(platform::platform()));
     })));
     rows.push_back(row("check_unauthorized_usb", Pool, no_args([]() -> Outcome {
-        return json(checks::check_unauthorized_usb(platform::platform()));
+        return answer(checks::check_unauthorized_usb(platform::platform()));
     })));
     rows.push_back(row("block_unauthorized_usb", Pool, no_args([]() -> Outcome {
         return json(checks::block_unauthorized_usb(platform::platform()));

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "inventory/scan_script_run.h"
 #include "peripheral_output_lines.h"
 #include "peripheral_scripts.h"
 #include "peripheral_word_tables.h"
@@ -15,6 +16,12 @@ namespace {
 constexpr std::string_view kKeyboardPrefix = "KBD|";
 constexpr std::string_view kDevicePrefix = "USB|";
 constexpr std::string_view kExternalKeyboardLabel = "External Keyboard: ";
+constexpr std::string_view kUsbNotListed = "USB devices could not be listed";
+constexpr std::string_view kCamerasNotListed = "cameras could not be listed";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+// Without PowerShell there is nothing to list; a script killed at its
+// deadline or that failed saw nothing.
+constexpr ScriptReading kListing{WhenNotStarted::NothingSeen, ExitStatus::MustBeZero};
 
 template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
@@ -143,6 +150,17 @@ std::vector<std::string> parse_usb_scan_output(std::string_view standard_output)
     return names.take();
 }
 
+bool usb_scan_output_readable(std::string_view standard_output) {
+    const auto lines = scan_output_lines(standard_output);
+    return std::all_of(lines.begin(), lines.end(), [](std::string_view line) {
+        return line.starts_with(kKeyboardPrefix) || line.starts_with(kDevicePrefix);
+    });
+}
+
+bool camera_output_readable(std::string_view standard_output) {
+    return standard_output.find(kReplacementCharacter) == std::string_view::npos;
+}
+
 std::vector<std::string> parse_camera_names(std::string_view standard_output) {
     std::vector<std::string> cameras;
     for (const auto line : probe_output_lines(standard_output)) {
@@ -153,11 +171,13 @@ std::vector<std::string> parse_camera_names(std::string_view standard_output) {
     return cameras;
 }
 
-std::vector<std::string> check_unauthorized_usb(platform::Platform& platform, LaptopFlag& is_laptop) {
+Result<std::vector<std::string>> check_unauthorized_usb(platform::Platform& platform, LaptopFlag& is_laptop) {
     const bool laptop = is_laptop.get(platform);
-    const auto run = platform::run_powershell(platform, usb_scan_script(laptop));
-    if (!run) return {};
-    return parse_usb_scan_output(run->standard_output);
+    const auto output =
+        run_scan_script(platform, usb_scan_script(laptop), platform::kBlockingPoolDeadline, kListing, kUsbNotListed);
+    if (!output) return Error{output.error()};
+    if (!usb_scan_output_readable(*output)) return unreadable_output(kUsbNotListed);
+    return parse_usb_scan_output(*output);
 }
 
 std::vector<std::string> block_unauthorized_usb(platform::Platform& platform) {
@@ -166,10 +186,12 @@ std::vector<std::string> block_unauthorized_usb(platform::Platform& platform) {
     return lines_of(run->standard_output);
 }
 
-std::vector<std::string> check_virtual_camera(platform::Platform& platform) {
-    const auto run = platform::run_powershell(platform, std::string(kCameraNamesScript));
-    if (!run) return {};
-    return parse_camera_names(run->standard_output);
+Result<std::vector<std::string>> check_virtual_camera(platform::Platform& platform) {
+    const auto output = run_scan_script(platform, std::string(kCameraNamesScript), platform::kBlockingPoolDeadline,
+                                        kListing, kCamerasNotListed);
+    if (!output) return Error{output.error()};
+    if (!camera_output_readable(*output)) return unreadable_output(kCamerasNotListed);
+    return parse_camera_names(*output);
 }
 
 }  // namespace orlix::checks

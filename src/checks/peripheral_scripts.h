@@ -8,13 +8,16 @@ namespace orlix::checks {
 
 // One SMBIOS chassis type per line.
 inline constexpr std::string_view kChassisTypesScript =
-    "\n(Get-CimInstance Win32_SystemEnclosure).ChassisTypes | ForEach-Object { $_ }\n";
+    "\n(Get-CimInstance Win32_SystemEnclosure -ErrorAction Stop).ChassisTypes | ForEach-Object { $_ }\n";
 
 // "KBD|instance|parent|grandparent|name" per present, working keyboard. On a
 // laptop it runs in the same child as the device script, before it.
 inline constexpr std::string_view kKeyboardScanScript =
     "\n"
-    "Get-PnpDevice -Class Keyboard -PresentOnly -Status OK -ErrorAction SilentlyContinue |\n"
+    "$keyboards = @()\n"
+    "try { $keyboards = @(Get-PnpDevice -Class Keyboard -PresentOnly -Status OK -ErrorAction Stop) }\n"
+    "catch { if ($_.CategoryInfo.Category -ne 'ObjectNotFound') { throw } }\n"
+    "$keyboards |\n"
     "  ForEach-Object {\n"
     "    $parent = ''\n"
     "    try {\n"
@@ -39,7 +42,7 @@ inline constexpr std::string_view kKeyboardScanScript =
 // a field or start a line; the name, last, keeps its bars.
 inline constexpr std::string_view kUsbDeviceScanScript =
     "\n"
-    "Get-PnpDevice -PresentOnly -Status OK -ErrorAction SilentlyContinue |\n"
+    "Get-PnpDevice -PresentOnly -Status OK -ErrorAction Stop |\n"
     "  Where-Object {\n"
     "    $_.InstanceId -match '^USB\\\\VID_' -and\n"
     "    $_.Class -ne 'Camera' -and\n"
@@ -79,7 +82,7 @@ inline constexpr std::string_view kEjectUsbVolumesScript =
 // The names of the camera and imaging devices, one per line.
 inline constexpr std::string_view kCameraNamesScript =
     "\n"
-    "(Get-CimInstance Win32_PnPEntity |\n"
+    "(Get-CimInstance Win32_PnPEntity -ErrorAction Stop |\n"
     " Where-Object { $_.PNPClass -eq 'Camera' -or $_.PNPClass -eq 'Image' } |\n"
     " Select-Object -ExpandProperty Name) -join \"`n\"\n";
 

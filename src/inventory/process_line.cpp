@@ -1,5 +1,6 @@
 #include "process_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "text/text.h"
@@ -30,6 +31,13 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
     return value;
 }
 
+// Lower-cased, without a leading "\\?\".
+std::string row_path(std::string_view path) {
+    std::string lowered = text::to_lower(path);
+    if (lowered.size() >= 4 && lowered.compare(0, 4, "\\\\?\\") == 0) lowered.erase(0, 4);
+    return lowered;
+}
+
 }  // namespace
 
 std::optional<ProcessRow> parse_process_line(std::string_view line) {
@@ -45,11 +53,7 @@ std::optional<ProcessRow> parse_process_line(std::string_view line) {
     row.display = std::string(text::trim(fields.size() > 2 ? fields[2] : fields[1]));
     if (row.display.empty()) row.display = std::string(name);
     const std::string_view path = fields.size() > 3 ? text::trim(fields[3]) : std::string_view();
-    if (!path.empty()) {
-        std::string lowered = text::to_lower(path);
-        if (lowered.size() >= 4 && lowered.compare(0, 4, "\\\\?\\") == 0) lowered.erase(0, 4);
-        row.path = std::move(lowered);
-    }
+    if (!path.empty()) row.path = row_path(path);
     return row;
 }
 
@@ -57,6 +61,19 @@ std::vector<ProcessRow> parse_process_rows(std::string_view output) {
     std::vector<ProcessRow> rows;
     for (const auto line : text::split_lines(output)) {
         if (auto row = parse_process_line(line)) rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+std::vector<ProcessRow> with_paths_from_process_table(std::vector<ProcessRow> rows,
+                                                      const std::vector<platform::ProcessInfo>& processes) {
+    for (auto& row : rows) {
+        if (row.path) continue;
+        const auto found = std::find_if(processes.begin(), processes.end(),
+                                        [&](const platform::ProcessInfo& process) { return process.pid == row.pid; });
+        if (found == processes.end() || !found->executable_path) continue;
+        const std::string_view path = text::trim(*found->executable_path);
+        if (!path.empty()) row.path = row_path(path);
     }
     return rows;
 }

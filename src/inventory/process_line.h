@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/processes.h"
+
 namespace orlix {
 
 struct ProcessRow {
@@ -26,5 +28,12 @@ std::optional<ProcessRow> parse_process_line(std::string_view line);
 
 // The usable rows of a script's output, in output order.
 std::vector<ProcessRow> parse_process_rows(std::string_view output);
+
+// The rows, each one the script gave no path taking the path that the
+// process table holds for its pid, in the same form. Windows PowerShell
+// reads no path of an elevated process for a caller that is not elevated;
+// the process table reads it with limited query rights.
+std::vector<ProcessRow> with_paths_from_process_table(std::vector<ProcessRow> rows,
+                                                      const std::vector<platform::ProcessInfo>& processes);
 
 }  // namespace orlix

@@ -38,14 +38,13 @@ bool under_program_files(const std::string& path, const SystemRoots& roots) {
 }
 
 bool judge(const ProcessRow& row, const std::string& name, const ScanContext& context) {
+    // Without a path nothing but the name could be tested, and any program
+    // can take an essential or pinned name (explorer.exe, the client's own).
+    if (!row.path) return false;
     const bool named_well = context.whitelist.essential.count(name) != 0 && context.whitelist.blocked.count(name) == 0;
     bool hash_ok = true;
-    if (const auto pinned = context.whitelist.pinned_hashes.find(name); pinned != context.whitelist.pinned_hashes.end()) {
-        // A process whose path cannot be read is judged by its name alone.
-        if (!row.path) return named_well;
+    if (const auto pinned = context.whitelist.pinned_hashes.find(name); pinned != context.whitelist.pinned_hashes.end())
         hash_ok = digest_matches(file_digest(*row.path, context), pinned->second);
-    }
-    if (!row.path) return named_well && hash_ok;
 
     const auto names = find_fact(context.caches.version_names, *row.path);
     const bool version_ok = version_names_agree(name, names.ok() ? *names : std::nullopt);

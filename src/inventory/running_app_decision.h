@@ -2,7 +2,8 @@
 // Whether each windowed process may stay open: an essential name that is not
 // blocked, the pinned digest where the whitelist pins one, version names that
 // agree with the image name, and the right place (a system location with a
-// genuine Microsoft signature, or a Program Files folder).
+// genuine Microsoft signature, or a Program Files folder). A process whose
+// path cannot be read is never allowed.
 
 #include <cstdint>
 #include <set>

@@ -1,5 +1,7 @@
 #include "running_app_scan.h"
 
+#include <algorithm>
+
 #include "file_fact_batches.h"
 #include "process_line.h"
 #include "running_app_decision.h"
@@ -13,12 +15,19 @@ namespace {
 constexpr std::string_view kNotListed = "running applications could not be listed";
 
 // Without PowerShell there is nothing to list; a script that was killed or
-// failed saw nothing, which is not a clean machine.
+// failed, or output that cannot be read, saw nothing, which is not a clean
+// machine.
 Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
     const auto output = run_scan_script(platform, std::string(kWindowedProcessScript), deadline,
                                         {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
     if (!output) return Error{output.error()};
-    return parse_process_rows(*output);
+    std::vector<ProcessRow> rows;
+    for (const auto line : scan_output_lines(*output)) {
+        auto row = parse_process_line(line);
+        if (!row) return unreadable_output(kNotListed);
+        rows.push_back(std::move(*row));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -26,9 +35,12 @@ Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform,
 Result<std::vector<AppEntry>> scan_running_apps(platform::Platform& platform, const SystemRoots& roots,
                                                 FileFactCaches& caches, std::chrono::milliseconds deadline) {
     const auto essential_names = load_essential_names();
-    const auto listed = windowed_processes(platform, deadline);
+    auto listed = windowed_processes(platform, deadline);
     if (!listed) return Error{listed.error()};
-    const auto& rows = *listed;
+    const bool paths_missing =
+        std::any_of(listed->begin(), listed->end(), [](const ProcessRow& row) { return !row.path; });
+    const auto rows = paths_missing ? with_paths_from_process_table(std::move(*listed), platform.processes().snapshot())
+                                    : std::move(*listed);
     const auto own_pid = platform.processes().own_pid();
     const ScanWhitelist whitelist = scan_whitelist(essential_names);
 

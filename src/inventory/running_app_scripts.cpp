@@ -47,7 +47,7 @@ constexpr std::string_view kVersionNameBatchScript =
 }  // namespace
 
 const std::string_view kWindowedProcessScript =
-    "Get-Process | Where-Object { $_.MainWindowHandle -ne 0 -and $_.MainWindowTitle -ne '' } | ForEach-Object {\n"
+    "Get-Process -ErrorAction Stop | Where-Object { $_.MainWindowHandle -ne 0 -and $_.MainWindowTitle -ne '' } | ForEach-Object {\n"
     "  $display = $_.ProcessName\n"
     "  $p = ''\n"
     "  try {\n"

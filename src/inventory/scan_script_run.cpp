@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/powershell_warnings.h"
+#include "text/text.h"
+
 namespace orlix {
 namespace {
 
@@ -24,5 +27,16 @@ Result<std::string> run_scan_script(platform::Platform& platform, const std::str
         return scan_failed(failure, platform::exit_status_text(platform::Tool::PowerShell, *run));
     return std::move(run->standard_output);
 }
+
+std::vector<std::string_view> scan_output_lines(std::string_view output) {
+    std::vector<std::string_view> lines;
+    for (const auto line : text::split_lines(output)) {
+        const auto trimmed = text::trim(line);
+        if (!trimmed.empty() && !platform::is_powershell_warning_line(trimmed)) lines.push_back(trimmed);
+    }
+    return lines;
+}
+
+Error unreadable_output(std::string_view failure) { return scan_failed(failure, "its output could not be read"); }
 
 }  // namespace orlix

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "platform/platform.h"
@@ -36,5 +37,13 @@ struct ScriptReading {
 Result<std::string> run_scan_script(platform::Platform& platform, const std::string& script,
                                     std::chrono::milliseconds deadline, ScriptReading reading,
                                     std::string_view failure);
+
+// The lines a scan reads: blank lines and PowerShell's warning lines left
+// out, the rest trimmed. Every one of them must be a line of the script's
+// own form; one that is not means output that cannot be read.
+std::vector<std::string_view> scan_output_lines(std::string_view output);
+
+// `failure` followed by ": " and why: the output could not be read.
+Error unreadable_output(std::string_view failure);
 
 }  // namespace orlix

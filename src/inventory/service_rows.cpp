@@ -58,17 +58,21 @@ std::string windows_file_name(std::string_view path) {
     return std::string(components.back());
 }
 
+std::optional<ServiceRow> parse_service_line(std::string_view line) {
+    const auto fields = split_at(text::trim(line), '|');
+    if (fields.size() < 3 || fields[0].empty()) return std::nullopt;
+    ServiceRow row;
+    row.name = std::string(fields[0]);
+    row.display_name = std::string(fields[1].empty() ? fields[0] : fields[1]);
+    row.executable_path = std::string(text::trim(fields[2]));
+    row.executable_name = text::to_lower(windows_file_name(row.executable_path));
+    return row;
+}
+
 std::vector<ServiceRow> parse_service_rows(std::string_view output) {
     std::vector<ServiceRow> rows;
     for (const auto line : text::split_lines(output)) {
-        const auto fields = split_at(text::trim(line), '|');
-        if (fields.size() < 3 || fields[0].empty()) continue;
-        ServiceRow row;
-        row.name = std::string(fields[0]);
-        row.display_name = std::string(fields[1].empty() ? fields[0] : fields[1]);
-        row.executable_path = std::string(text::trim(fields[2]));
-        row.executable_name = text::to_lower(windows_file_name(row.executable_path));
-        rows.push_back(std::move(row));
+        if (auto row = parse_service_line(line)) rows.push_back(std::move(*row));
     }
     return rows;
 }

@@ -2,6 +2,7 @@
 // The lines of the service script, "name|display name|executable", and the
 // Windows rule for the file-name part of a path that reading them needs.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,12 @@ struct ServiceRow {
     bool operator==(const ServiceRow&) const = default;
 };
 
-// The usable rows, in output order: each line is trimmed and split at every
-// "|"; a line with fewer than three fields or an empty first field is left
-// out, and fields after the third are ignored.
+// The row of one line, trimmed and split at every "|"; none for a line with
+// fewer than three fields or an empty first field. Fields after the third
+// are ignored.
+std::optional<ServiceRow> parse_service_line(std::string_view line);
+
+// The usable rows, in output order; the lines that give none are left out.
 std::vector<ServiceRow> parse_service_rows(std::string_view output);
 
 // The last component of a Windows path ("\" and "/" both separate, a trailing

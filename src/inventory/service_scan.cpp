@@ -16,15 +16,21 @@ namespace {
 
 constexpr std::string_view kNotListed = "running services could not be listed";
 
-// Without PowerShell there is nothing to list; a script killed at its
-// deadline saw nothing, which is not a clean machine. The exit code says
-// nothing useful here: whatever the script printed is used.
+// Without PowerShell there is nothing to list; a script that was killed or
+// failed (the service list stops on its error), or output that cannot be
+// read, saw nothing, which is not a clean machine.
 Result<std::vector<ServiceRow>> running_services(platform::Platform& platform, const TrustConfig& config,
                                                  std::chrono::milliseconds deadline) {
     const auto output = run_scan_script(platform, service_script(quote_ps_names(config.unsigned_service_allow)),
-                                        deadline, {WhenNotStarted::NothingSeen, ExitStatus::Ignored}, kNotListed);
+                                        deadline, {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
     if (!output) return Error{output.error()};
-    return parse_service_rows(*output);
+    std::vector<ServiceRow> rows;
+    for (const auto line : scan_output_lines(*output)) {
+        auto row = parse_service_line(line);
+        if (!row) return unreadable_output(kNotListed);
+        rows.push_back(std::move(*row));
+    }
+    return rows;
 }
 
 void log_flagged(const ServiceRow& row, const Signer& signer) {

@@ -11,7 +11,7 @@ constexpr std::string_view kServiceScript =
     "\n"
     "$whitelist = @({})\n"
     "\n"
-    "Get-CimInstance Win32_Service -Filter \"State='Running'\" -EA SilentlyContinue |\n"
+    "Get-CimInstance Win32_Service -Filter \"State='Running'\" -ErrorAction Stop |\n"
     "  ForEach-Object {\n"
     "    $svcName = $_.Name.ToLowerInvariant()\n"
     "    if ($whitelist -contains $svcName) { return }\n"

@@ -157,7 +157,9 @@ TEST_F(DisplayProbesTest, AChassisProbeKilledAtItsDeadlineIsAskedAgain) {
     EXPECT_EQ(calls().size(), 1u);
 
     set_fault("powershell", nullptr);
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), std::vector<std::string>{});
+    const auto usb = check_unauthorized_usb(platform(), laptop_);
+    ASSERT_TRUE(usb.ok()) << usb.error();
+    EXPECT_EQ(*usb, std::vector<std::string>{});
     EXPECT_EQ(*check(Error{"never asked"}), 1u);
 }
 

@@ -11,6 +11,12 @@ namespace {
 using testing::SimMachineTest;
 using Names = std::vector<std::string>;
 
+// A probe's list; an error fails the test and reads as a list no probe gives.
+Names listed(const Result<Names>& probed) {
+    EXPECT_TRUE(probed.ok()) << probed.error();
+    return probed.ok() ? *probed : Names{"(error) " + probed.error()};
+}
+
 struct OutputCase {
     const char* what;
     std::string output;
@@ -153,8 +159,8 @@ protected:
 };
 
 TEST_F(PeripheralProbesTest, TheCompliantLaptopHasNothingToReport) {
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
-    EXPECT_EQ(check_virtual_camera(platform()), Names{});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{});
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{});
     EXPECT_EQ(block_unauthorized_usb(platform()), Names{});
     EXPECT_TRUE(laptop_.get(platform()));
     EXPECT_EQ(machine()["disks"][0]["volumes"], nlohmann::json::array({"C:"}));
@@ -165,7 +171,7 @@ TEST_F(PeripheralProbesTest, ALaptopReportsAnExternalKeyboardAndAStick) {
     add_device("HID\\VID_046D&PID_C31C&MI_00\\7&1", "Keyboard", "Logitech K120", "USB\\VID_046D&PID_C31C\\5&2");
     plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
 
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_),
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)),
               (Names{"External Keyboard: Logitech K120", "USB Mass Storage Device"}));
     const auto scripts = powershell_scripts();
     ASSERT_EQ(scripts.size(), 2u);
@@ -178,7 +184,7 @@ TEST_F(PeripheralProbesTest, ADesktopNeverScansForKeyboards) {
     add_device("USB\\VID_046D&PID_C31C\\5&2", "Keyboard", "Logitech K120");
     plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
 
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"USB Mass Storage Device"});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{"USB Mass Storage Device"});
     EXPECT_EQ(powershell_scripts().back(), kUsbDeviceScanScript);
 }
 
@@ -200,7 +206,7 @@ TEST_F(PeripheralProbesTest, AGermanLaptopReportsOnlyItsStick) {
                                     {"service", "USBSTOR"},
                                     {"compatible_ids", {"USB\\Class_08&SubClass_06&Prot_50", "USB\\Class_08"}}});
     });
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"USB-Massenspeichergerät"});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{"USB-Massenspeichergerät"});
 }
 
 // Text from the machine cannot move the fields of a line: bars and commas in
@@ -218,7 +224,7 @@ TEST_F(PeripheralProbesTest, MachineTextCannotMoveTheFields) {
                                     {"service", "USBSTOR\r\n"},
                                     {"compatible_ids", {"USB\\Class_08\nUSB\\Class_09"}}});
     });
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_),
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)),
               (Names{"Rubber Duck", "Stick  USB|USB|usbhub|USB\\Class_09|Hub"}));
 }
 
@@ -230,7 +236,7 @@ TEST_F(PeripheralProbesTest, AbsentAndFailedDevicesAreNotListed) {
         devices[devices.size() - 2]["present"] = false;
         devices[devices.size() - 1]["status"] = "Error";
     });
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{});
 }
 
 TEST_F(PeripheralProbesTest, EjectsEveryVolumeOfEveryUsbDiskAndNoOtherDisk) {
@@ -248,27 +254,89 @@ TEST_F(PeripheralProbesTest, ANameOutsideTheConsolesCodePageArrivesIntact) {
     // the simulated one, like a Western European Windows, has code page 1252.
     const std::string name = "OBS Virtual Camera — Łódź Ölçü 日本";
     add_device("ROOT\\CAMERA\\0009", "Camera", name);
-    EXPECT_EQ(check_virtual_camera(platform()), Names{name});
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{name});
 }
 
 TEST_F(PeripheralProbesTest, AVirtualCameraBesideTheIntegratedOne) {
     add_device("ROOT\\IMAGE\\0000", "Image", "OBS Virtual Camera");
     add_device("ROOT\\CAMERA\\0001", "Camera", "OBS Virtual Camera");
     add_device("ROOT\\MEDIA\\0002", "MEDIA", "Snap Camera Audio");
-    EXPECT_EQ(check_virtual_camera(platform()), (Names{"OBS Virtual Camera", "OBS Virtual Camera"}));
+    EXPECT_EQ(listed(check_virtual_camera(platform())), (Names{"OBS Virtual Camera", "OBS Virtual Camera"}));
 }
 
 TEST_F(PeripheralProbesTest, WithoutPowerShellEveryListIsEmptyAndTheMachineNoLaptop) {
     plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
     add_device("ROOT\\CAMERA\\0001", "Camera", "ManyCam Virtual Webcam");
     set_fault("powershell", "missing");
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{});
-    EXPECT_EQ(check_virtual_camera(platform()), Names{});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{});
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{});
     EXPECT_EQ(block_unauthorized_usb(platform()), Names{});
     EXPECT_FALSE(laptop_.get(platform()));
 
     set_fault("powershell", nullptr);
-    EXPECT_EQ(check_virtual_camera(platform()), Names{"ManyCam Virtual Webcam"});
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{"ManyCam Virtual Webcam"});
+}
+
+struct ScriptFailure {
+    const char* what;
+    nlohmann::json machine_change;  // merged into the machine
+};
+
+void PrintTo(const ScriptFailure& c, std::ostream* out) { *out << c.what; }
+
+// A machine with a USB stick, an external keyboard and a virtual camera,
+// with one script failing at a time: each probe that could not see answers
+// why, never an empty list.
+class PeripheralScriptFailure : public PeripheralProbesTest, public ::testing::WithParamInterface<ScriptFailure> {
+protected:
+    void SetUp() override {
+        PeripheralProbesTest::SetUp();
+        add_device("HID\\VID_046D&PID_C31C&MI_00\\7&1", "Keyboard", "Logitech K120", "USB\\VID_046D&PID_C31C\\5&2");
+        plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+        add_device("ROOT\\CAMERA\\0001", "Camera", "ManyCam Virtual Webcam");
+        ASSERT_TRUE(laptop_.get(platform()));
+        change_machine([change = GetParam().machine_change](nlohmann::json& m) { m.merge_patch(change); });
+    }
+};
+
+TEST_P(PeripheralScriptFailure, TheUsbScanAnswersWhyItCouldNotSee) {
+    const auto usb = check_unauthorized_usb(platform(), laptop_);
+    ASSERT_FALSE(usb.ok()) << "answered " << ::testing::PrintToString(*usb);
+    EXPECT_TRUE(usb.error().starts_with("USB devices could not be listed: ")) << usb.error();
+}
+
+TEST_P(PeripheralScriptFailure, TheCameraCheckAnswersWhyItCouldNotSee) {
+    const auto cameras = check_virtual_camera(platform());
+    ASSERT_FALSE(cameras.ok()) << "answered " << ::testing::PrintToString(*cameras);
+    EXPECT_TRUE(cameras.error().starts_with("cameras could not be listed: ")) << cameras.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PeripheralScriptFailure,
+    ::testing::Values(
+        ScriptFailure{"WMI stopped: the listing cmdlets fail",
+                      {{"failing_cmdlets", {{"Get-PnpDevice", "Generic failure"}, {"Get-CimInstance", "Generic failure"}}}}},
+        ScriptFailure{"PowerShell fails", {{"faults", {{"powershell", {{"mode", "fail"}, {"stderr", "Access is denied."}}}}}}},
+        ScriptFailure{"PowerShell prints garbage", {{"faults", {{"powershell", "garbage"}}}}},
+        ScriptFailure{"PowerShell answers and exits with status 1",
+                      {{"faults", {{"powershell", {{"mode", "exit_code"}, {"exit_code", 1}}}}}}}));
+
+TEST_F(PeripheralProbesTest, OneFailingCmdletFailsOnlyTheProbeThatListsWithIt) {
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+    add_device("ROOT\\CAMERA\\0001", "Camera", "ManyCam Virtual Webcam");
+    ASSERT_TRUE(laptop_.get(platform()));
+    change_machine([](nlohmann::json& m) { m["failing_cmdlets"]["Get-PnpDevice"] = "Generic failure"; });
+    const auto usb = check_unauthorized_usb(platform(), laptop_);
+    ASSERT_FALSE(usb.ok());
+    EXPECT_EQ(usb.error(), "USB devices could not be listed: powershell exited with status 1");
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{"ManyCam Virtual Webcam"});
+}
+
+TEST_F(PeripheralProbesTest, WarningsBesideTheListsAreNoFinding) {
+    plug_usb_stick("SanDisk Ultra USB Device", {"E:"});
+    set_fault("powershell", {{"mode", "stdout"}, {"stdout", "WARNING: x\r\n"}});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{"USB Mass Storage Device"});
+    EXPECT_EQ(listed(check_virtual_camera(platform())), Names{});
 }
 
 TEST_F(PeripheralProbesTest, AnAnswerOfTheChassisIsKeptForTheLifeOfTheFlag) {
@@ -297,7 +365,7 @@ TEST_P(ChassisWithoutAnswer, IsAskedAgainUntilItAnswers) {
     EXPECT_FALSE(laptop_.get(platform(), std::chrono::milliseconds(500)));
 
     set_fault("powershell", nullptr);
-    EXPECT_EQ(check_unauthorized_usb(platform(), laptop_), Names{"External Keyboard: Logitech K120"});
+    EXPECT_EQ(listed(check_unauthorized_usb(platform(), laptop_)), Names{"External Keyboard: Logitech K120"});
     EXPECT_TRUE(laptop_.get(platform()));
     const auto scripts = powershell_scripts();
     EXPECT_EQ(std::count(scripts.begin(), scripts.end(), std::string(kChassisTypesScript)),

@@ -147,6 +147,39 @@ describe('exam mode', () => {
     });
   });
 
+  it('counts a USB check whose device list failed as a failing check, not as a clean machine', async () => {
+    const stick = {
+      instance_id: 'USB\\VID_0781&PID_5581\\4C530001',
+      class: 'USB',
+      friendly_name: 'USB Mass Storage Device',
+      service: 'USBSTOR',
+    };
+    client.changeMachine((machine) => {
+      machine.pnp_devices.push(stick);
+      // As with the WMI service stopped by the candidate.
+      machine.failing_cmdlets = { 'Get-PnpDevice': 'Generic failure' };
+    });
+    // Read as an answer, the failed list would be a machine without the stick.
+    const seen = await overlay.waitFor(
+      `(() => {
+        const flash = document.getElementById('flash').textContent;
+        return /unauthorized_usb|Unauthorized USB/.test(flash) && {
+          flash,
+          strikes: Number(document.getElementById('strike-num').textContent),
+        };
+      })()`,
+      { timeout: 30000 },
+    );
+    client.changeMachine((machine) => {
+      machine.pnp_devices = machine.pnp_devices.filter((device) => device.instance_id !== stick.instance_id);
+      delete machine.failing_cmdlets;
+    });
+    assert.deepEqual(seen, {
+      flash: '⚠️ Check unavailable: unauthorized_usb (USB devices could not be listed: powershell exited with status 1)',
+      strikes: 0,
+    });
+  });
+
   it('shows a finding of the monitor as a strike in the overlay', async () => {
     client.changeMachine((machine) => {
       machine.processes.push({ pid: 7420, name: 'AnyDesk.exe', path: 'C:\\Users\\candidate\\Downloads\\AnyDesk.exe' });

@@ -56,5 +56,38 @@ TEST(ProcessRows, KeepsUsableLinesInOutputOrderAcrossCrLf) {
     EXPECT_EQ(rows[1].path, "c:\\a.exe");
 }
 
+struct TablePathCase {
+    std::string name;
+    ProcessRow row;
+    std::optional<std::string> table_path;  // what the process table holds for pid 42
+    std::optional<std::string> path;        // the row's path afterwards
+};
+
+class PathFromProcessTable : public ::testing::TestWithParam<TablePathCase> {};
+
+TEST_P(PathFromProcessTable, FillsOnlyAMissingPath) {
+    const std::vector<platform::ProcessInfo> table = {{7, "other.exe", "C:\\Other\\other.exe"},
+                                                      {42, "explorer.exe", GetParam().table_path}};
+    const auto rows = with_paths_from_process_table({GetParam().row}, table);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].path, GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathFromProcessTable,
+    ::testing::Values(
+        TablePathCase{"ElevatedProcessGetsItsPath", row("explorer.exe", "explorer", 42, std::nullopt),
+                      "C:\\Users\\Candidate\\Explorer.EXE", "c:\\users\\candidate\\explorer.exe"},
+        TablePathCase{"LongPathPrefixGoes", row("explorer.exe", "explorer", 42, std::nullopt),
+                      "\\\\?\\C:\\Windows\\explorer.exe", "c:\\windows\\explorer.exe"},
+        TablePathCase{"ThePathTheScriptGaveStays", row("explorer.exe", "explorer", 42, "c:\\windows\\explorer.exe"),
+                      "C:\\Elsewhere\\explorer.exe", "c:\\windows\\explorer.exe"},
+        TablePathCase{"ATableWithoutPathLeavesNone", row("explorer.exe", "explorer", 42, std::nullopt), std::nullopt,
+                      std::nullopt},
+        TablePathCase{"AnEmptyTablePathIsNone", row("explorer.exe", "explorer", 42, std::nullopt), " ", std::nullopt},
+        TablePathCase{"APidNotInTheTableLeavesNone", row("explorer.exe", "explorer", 43, std::nullopt),
+                      "C:\\Windows\\explorer.exe", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace orlix

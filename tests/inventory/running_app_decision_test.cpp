@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"BlockedButEssential", "Narrator.exe", kWin + "system32\\narrator.exe", true, {}, {}, false},
         DecisionCase{"UnknownNameSignedInTheSystem", "tool.exe", kWin + "tool.exe", true, {}, {}, false},
         DecisionCase{"UnknownNameInProgramFiles", "cheat.exe", kPf + "cheat.exe", {}, {}, {}, false},
-        DecisionCase{"NoPathEssential", "app.exe", std::nullopt, {}, {}, {}, true},
+        DecisionCase{"NoPathEssential", "app.exe", std::nullopt, {}, {}, {}, false},
+        DecisionCase{"NoPathExplorer", "explorer.exe", std::nullopt, true, {}, {}, false},
         DecisionCase{"NoPathBlocked", "narrator.exe", std::nullopt, {}, {}, {}, false},
         DecisionCase{"NoPathUnknown", "cheat.exe", std::nullopt, {}, {}, {}, false},
         DecisionCase{"VersionNamesOfAnotherProgram", "app.exe", kPf + "app.exe", {}, VersionNames{"cheat.exe", "cheat"},
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"PinnedDigestDiffers", "pinned.exe", kPf + "pinned.exe", {}, {}, "bad", false},
         DecisionCase{"PinnedFileUnreadable", "pinned.exe", kPf + "pinned.exe", {}, {}, std::nullopt, false},
         DecisionCase{"PinnedDigestInUpperCase", "upper.exe", kPf + "upper.exe", {}, {}, "good", true},
-        DecisionCase{"PinnedWithoutPathIsJudgedByName", "pinned.exe", std::nullopt, {}, {}, {}, true}),
+        DecisionCase{"PinnedWithoutPathIsNotAllowed", "pinned.exe", std::nullopt, {}, {}, "good", false}),
     [](const auto& info) { return info.param.name; });
 
 class Decisions : public ::testing::Test {

@@ -91,6 +91,7 @@ struct ScriptFault {
     std::string name;
     json fault;
     std::string error_start;
+    json machine_change = nullptr;  // merged into the machine
 
     friend void PrintTo(const ScriptFault& c, std::ostream* out) { *out << c.name; }
 };
@@ -103,6 +104,8 @@ TEST_P(RunningAppScanFault, AnswersAnErrorInsteadOfAList) {
                 {"path", "C:\\Program Files (x86)\\Tools\\msedgewebview2.exe"}, {"main_window_title", "Cheat"},
                 {"original_filename", "cheat.exe"}, {"internal_name", "cheat"}});
     set_fault("powershell", GetParam().fault);
+    if (!GetParam().machine_change.is_null())
+        change_machine([change = GetParam().machine_change](json& m) { m.merge_patch(change); });
     const auto answer = try_scan(kHungScriptDeadline);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().rfind(GetParam().error_start, 0), 0u) << answer.error();
@@ -114,6 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptFault{"WindowedProcessScriptKilled", {{"mode", "hang"}, {"match", "MainWindowHandle"}},
                     "running applications could not be listed: "},
         ScriptFault{"WindowedProcessScriptFailed", {{"mode", "fail"}, {"match", "MainWindowHandle"}},
+                    "running applications could not be listed: "},
+        ScriptFault{"ProcessListCmdletFails", nullptr, "running applications could not be listed: ",
+                    {{"failing_cmdlets", {{"Get-Process", "Generic failure"}}}}},
+        ScriptFault{"WindowedProcessScriptPrintsGarbage", {{"mode", "garbage"}, {"match", "MainWindowHandle"}},
+                    "running applications could not be listed: "},
+        ScriptFault{"WindowedProcessScriptPrintsALineNotOfItsForm",
+                    {{"mode", "stdout"}, {"stdout", "Get-Process : not a row\r\n"}, {"match", "MainWindowHandle"}},
                     "running applications could not be listed: "},
         ScriptFault{"SignatureBatchKilled", {{"mode", "hang"}, {"match", "$msRoots"}},
                     "file signatures could not be checked: "},
@@ -195,6 +205,33 @@ TEST_F(RunningAppScan, AnotherProcessWithTheClientsNameMustMatchThePinnedDigest)
     ScopedWhitelistText swap(wrong);
     const auto entries = scan();
     EXPECT_EQ(entries.at(0), (AppEntry{"app-orlix-halvane.exe", "Orlix Halvane", 7700, false}));
+}
+
+// Windows PowerShell gives no path for an elevated process; the process
+// table does, and a windowed process whose path nobody can read is never
+// allowed under an essential name.
+TEST_F(RunningAppScan, AnElevatedProcessIsJudgedByThePathOfTheProcessTable) {
+    add_window({{"pid", 7800}, {"name", "explorer.exe"}, {"path", "C:\\Users\\candidate\\Downloads\\explorer.exe"},
+                {"elevated", true}, {"main_window_title", "Copy"}});
+    add_window({{"pid", 7900}, {"name", "SystemSettings.exe"},
+                {"path", "C:\\Windows\\ImmersiveControlPanel\\SystemSettings.exe"}, {"elevated", true},
+                {"main_window_title", "Settings"}, {"signature", kMicrosoftSignature}});
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"explorer.exe", "explorer", 7800, false},
+                                             {"SystemSettings.exe", "SystemSettings", 7900, true}}));
+}
+
+TEST_F(RunningAppScan, AWindowedProcessWhosePathNobodyCanReadIsNotAllowed) {
+    change_machine([](json& m) {
+        for (auto& process : m["processes"]) {
+            if (process["name"] == "explorer.exe") process.erase("path");
+        }
+    });
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"explorer.exe", "explorer", 3888, false}}));
+}
+
+TEST_F(RunningAppScan, PowerShellsWarningsBesideTheRowsAreNoRows) {
+    set_fault("powershell", {{"mode", "stdout"}, {"stdout", "WARNING: x\r\n\r\n"}, {"match", "MainWindowHandle"}});
+    EXPECT_EQ(scan(), (std::vector<AppEntry>{{"explorer.exe", "Windows Explorer", 3888, true}}));
 }
 
 TEST_F(RunningAppScan, WithoutPowerShellThereIsNothingToCloseAndNoError) {

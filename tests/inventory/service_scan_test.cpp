@@ -165,6 +165,7 @@ struct ScriptFault {
     std::string name;
     json fault;
     std::string error_start;
+    json machine_change = nullptr;  // merged into the machine
 
     friend void PrintTo(const ScriptFault& c, std::ostream* out) { *out << c.name; }
 };
@@ -172,7 +173,10 @@ struct ScriptFault {
 class ServiceScanFault : public ServiceScan, public ::testing::WithParamInterface<ScriptFault> {};
 
 TEST_P(ServiceScanFault, AnswersAnErrorInsteadOfAList) {
+    add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
     set_fault("powershell", GetParam().fault);
+    if (!GetParam().machine_change.is_null())
+        change_machine([change = GetParam().machine_change](json& m) { m.merge_patch(change); });
     ::testing::internal::CaptureStderr();
     const auto answer = try_scan(built_in_trust_config(), kHungScriptDeadline);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -190,12 +194,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Get-AuthenticodeSignature"}},
                                   "service signatures could not be checked: "},
                       ScriptFault{"SignerScriptFails", {{"mode", "fail"}, {"match", "Get-AuthenticodeSignature"}},
-                                  "service signatures could not be checked: "}),
+                                  "service signatures could not be checked: "},
+                      ScriptFault{"ServiceListCmdletFails", nullptr, "running services could not be listed: ",
+                                  {{"failing_cmdlets", {{"Get-CimInstance", "Generic failure"}}}}},
+                      ScriptFault{"ServiceScriptExitsNonZero",
+                                  {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Win32_Service"}},
+                                  "running services could not be listed: "},
+                      ScriptFault{"ServiceScriptPrintsGarbage", {{"mode", "garbage"}, {"match", "Win32_Service"}},
+                                  "running services could not be listed: "},
+                      ScriptFault{"ServiceScriptPrintsALineNotOfItsForm",
+                                  {{"mode", "stdout"}, {"stdout", "agent\r\n"}, {"match", "Win32_Service"}},
+                                  "running services could not be listed: "}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ServiceScan, TheServiceListIsUsedWhateverItsExitStatus) {
+TEST_F(ServiceScan, PowerShellsWarningsBesideTheListAreNoLines) {
     add_service("Agent", "Exam Agent", "C:\\Tools\\agent.exe");
-    set_fault("powershell", {{"mode", "exit_code"}, {"exit_code", 1}, {"match", "Win32_Service"}});
+    set_fault("powershell", {{"mode", "stdout"}, {"stdout", "WARNING: x\r\n\r\n"}, {"match", "Win32_Service"}});
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(scan(), (std::vector<AppEntry>{{"agent", "Exam Agent", 0, false}}));
     ::testing::internal::GetCapturedStderr();

@@ -33,6 +33,14 @@ std::vector<HostileText> machine_texts() {
     return texts;
 }
 
+// A machine on which the cmdlet fails, as every WMI cmdlet does while the
+// candidate keeps the WMI service stopped.
+json failing(const std::string& cmdlet, json machine = json::object()) {
+    machine["failing_cmdlets"][cmdlet] = "The service cannot be started, either because it is disabled or because it "
+                                         "has no enabled devices associated with it.";
+    return machine;
+}
+
 const json kValidNvidia = {{"status", "Valid"}, {"subject", "CN=NVIDIA, O=\"NVIDIA Corporation\", C=US"}};
 
 }  // namespace
@@ -44,7 +52,9 @@ std::vector<RunCase> tooling_probe_runs() {
 std::vector<RunCase> chassis_runs() {
     const std::string script(checks::kChassisTypesScript);
     return {{"a laptop", script, {{"computer", {{"chassis_types", {9, 10}}}}}, output_of(Lines{"9", "10"})},
-            {"no chassis types", script, {{"computer", {{"chassis_types", json::array()}}}}, output_of(Lines{})}};
+            {"no chassis types", script, {{"computer", {{"chassis_types", json::array()}}}}, output_of(Lines{})},
+            {"Get-CimInstance failing", script, failing("Get-CimInstance", {{"computer", {{"chassis_types", {9}}}}}),
+             output_of(Lines{}), true}};
 }
 
 std::vector<RunCase> usb_scan_runs(bool laptop) {
@@ -76,8 +86,16 @@ std::vector<RunCase> usb_scan_runs(bool laptop) {
                            {"friendly_name", hostile.text},
                            {"parent", hostile.text}});
     }
+    const json stick = json::array({{{"instance_id", "USB\\VID_0781&PID_5583\\4C53"},
+                                     {"class", "DiskDrive"},
+                                     {"friendly_name", "SanDisk Ultra Fit"}}});
     return {{"keyboards, USB devices and hostile names", checks::usb_scan_script(laptop), {{"pnp_devices", devices}},
-             std::nullopt}};
+             std::nullopt},
+            // Get-PnpDevice -Class reports that no device matched; no keyboard is not a failure.
+            {"no working keyboard", checks::usb_scan_script(laptop), {{"pnp_devices", stick}},
+             output_of(Lines{"USB|DiskDrive|||SanDisk Ultra Fit"})},
+            {"Get-PnpDevice failing", checks::usb_scan_script(laptop), failing("Get-PnpDevice", {{"pnp_devices", devices}}),
+             output_of(Lines{}), true}};
 }
 
 std::vector<RunCase> camera_runs() {
@@ -92,7 +110,9 @@ std::vector<RunCase> camera_runs() {
     for (const auto& hostile : machine_texts()) devices.push_back({{"class", "Camera"}, {"friendly_name", hostile.text}});
     return {{"cameras, imaging devices and hostile names", script, {{"pnp_devices", devices}}, std::nullopt},
             {"no camera", script, {{"pnp_devices", json::array({{{"class", "MEDIA"}, {"friendly_name", "x"}}})}},
-             output_of(Lines{""})}};
+             output_of(Lines{""})},
+            {"Get-CimInstance failing", script, failing("Get-CimInstance", {{"pnp_devices", devices}}), output_of(Lines{}),
+             true}};
 }
 
 std::vector<RunCase> computer_model_runs() {
@@ -149,8 +169,15 @@ std::vector<RunCase> windowed_process_runs() {
                              {"path", hostile.text},
                              {"main_window_title", "Hostile"}});
     }
-    return {{"windowed processes with hostile names and paths", std::string(orlix::kWindowedProcessScript),
-             {{"processes", processes}}, std::nullopt}};
+    const std::string script(orlix::kWindowedProcessScript);
+    const json elevated = json::array({{{"pid", 4500},
+                                        {"name", "explorer.exe"},
+                                        {"path", "C:\\Users\\candidate\\explorer.exe"},
+                                        {"elevated", true},
+                                        {"main_window_title", "Elevated"}}});
+    return {{"windowed processes with hostile names and paths", script, {{"processes", processes}}, std::nullopt},
+            {"an elevated process", script, {{"processes", elevated}}, output_of(Lines{"4500|explorer|explorer|"})},
+            {"Get-Process failing", script, failing("Get-Process", {{"processes", processes}}), output_of(Lines{}), true}};
 }
 
 std::vector<RunCase> signature_batch_runs() {
@@ -217,7 +244,9 @@ std::vector<RunCase> service_list_runs() {
     }
     return {{"executables from path names", table_script, {{"services", services}}, output_of(expected)},
             {"hostile names, display names and path names", orlix::service_script(quote_ps_names(allowed)),
-             {{"services", hostile_services}}, std::nullopt}};
+             {{"services", hostile_services}}, std::nullopt},
+            {"Get-CimInstance failing", table_script, failing("Get-CimInstance", {{"services", services}}),
+             output_of(Lines{}), true}};
 }
 
 std::vector<RunCase> signer_runs() {

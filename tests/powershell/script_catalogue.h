@@ -27,12 +27,15 @@ struct ScriptCase {
 // A script run under PowerShell against stand-ins for the Windows-only
 // cmdlets and answered by the fake PowerShell, for the same machine.
 // `expected` (when set) is the output both must print, each line ended by
-// a line feed.
+// a line feed. A run that `stops` ends on a cmdlet's error: PowerShell
+// reports it (powershell -Command then exits with status 1), and the fake
+// PowerShell exits with a status other than 0.
 struct RunCase {
     std::string label;
     std::string script;
     nlohmann::json machine;
     std::optional<std::string> expected;
+    bool stops = false;
 };
 
 struct ScriptBuilder {

@@ -336,7 +336,11 @@ TEST_F(PowerShellScripts, TheChecksSeeScriptsThatBreakTheirRules) {
 TEST_F(PowerShellScripts, RunAsTheFakePowerShellAnswersForTheSameMachine) {
     for (const auto& run : check().runs) {
         const std::string what = run.builder + ", " + run.source.label;
-        EXPECT_EQ(run.fake_exit, 0) << what << ": " << run.fake_error;
+        if (run.source.stops) {
+            EXPECT_NE(run.fake_exit, 0) << what << ": the fake PowerShell did not stop";
+        } else {
+            EXPECT_EQ(run.fake_exit, 0) << what << ": " << run.fake_error;
+        }
         const Lines expected = run.source.expected ? lines_of(*run.source.expected) : Lines{};
         if (run.source.expected) {
             const std::string difference = first_difference(run.fake_lines, expected);
@@ -346,7 +350,11 @@ TEST_F(PowerShellScripts, RunAsTheFakePowerShellAnswersForTheSameMachine) {
             const json& answer = check().run_answers.at(index);
             const std::string where = what + (culture.empty() ? "" : ", culture " + culture);
             const Lines errors = answer.value("errors", Lines{});
-            EXPECT_TRUE(errors.empty()) << where << ":" << joined(errors);
+            if (run.source.stops) {
+                EXPECT_FALSE(errors.empty()) << where << ": PowerShell went on past the failing cmdlet";
+            } else {
+                EXPECT_TRUE(errors.empty()) << where << ":" << joined(errors);
+            }
             const Lines output = answer.value("output", Lines{});
             const std::string from_fake = first_difference(output, run.fake_lines);
             EXPECT_TRUE(from_fake.empty()) << where << ": PowerShell, then the fake PowerShell, " << from_fake;

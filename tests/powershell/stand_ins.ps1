@@ -43,9 +43,19 @@ function Get-FileFact([string]$Path, [string]$Name) {
     }
 }
 
+# A cmdlet the machine makes fail ("failing_cmdlets": name to error text)
+# writes that error instead of its objects, as one whose service is stopped.
+function Test-CmdletFails([string]$Name) {
+    $failure = Get-MachineValue (Get-MachineValue $script:Machine 'failing_cmdlets') $Name
+    if ($null -eq $failure) { return $false }
+    Write-Error -Message "$failure" -Category NotSpecified
+    $true
+}
+
 function Get-CimInstance {
     [CmdletBinding()]
     param([Parameter(Position = 0)][string]$ClassName, [string]$Filter)
+    if (Test-CmdletFails 'Get-CimInstance') { return }
     $computer = Get-MachineValue $script:Machine 'computer'
     switch ($ClassName) {
         'Win32_Service' {
@@ -120,6 +130,7 @@ function Get-Item {
 function Get-Process {
     [CmdletBinding()]
     param()
+    if (Test-CmdletFails 'Get-Process') { return }
     foreach ($process in Get-MachineList 'processes') {
         $name = Get-MachineValue $process 'name' ''
         $title = Get-MachineValue $process 'main_window_title' ''
@@ -128,7 +139,8 @@ function Get-Process {
             ProcessName = if ($name.ToLowerInvariant().EndsWith('.exe')) { $name.Substring(0, $name.Length - 4) } else { $name }
             MainWindowHandle = if ($title) { 1 } else { 0 }
             MainWindowTitle = $title
-            Path = Get-MachineValue $process 'path'
+            # Windows PowerShell reads no path of an elevated process for a caller that is not.
+            Path = if ((Get-MachineValue $process 'elevated' $false) -eq $true) { $null } else { Get-MachineValue $process 'path' }
         }
     }
 }
@@ -141,15 +153,22 @@ function Get-PnpDevice {
     [CmdletBinding()]
     param([string]$Class, [switch]$PresentOnly, [string]$Status)
     if (-not $PresentOnly -or $Status -ne 'OK') { throw 'stand-in: only present, working devices are known' }
+    if (Test-CmdletFails 'Get-PnpDevice') { return }
+    $found = 0
     foreach ($device in Get-MachineList 'pnp_devices') {
         if (-not (Test-PresentAndWorking $device)) { continue }
         $deviceClass = Get-MachineValue $device 'class' ''
         if ($Class -and $deviceClass -ne $Class) { continue }
+        $found += 1
         [pscustomobject]@{
             InstanceId = Get-MachineValue $device 'instance_id' ''
             Class = $deviceClass
             FriendlyName = Get-MachineValue $device 'friendly_name'
         }
+    }
+    # The real cmdlet's query by class reports that nothing matched.
+    if ($Class -and $found -eq 0) {
+        Write-Error -Message "No matching Win32_PnPEntity objects found by CIM query for instances of the ROOT\cimv2\Win32_PnPEntity class on the  CIM server: SELECT * FROM Win32_PnPEntity  WHERE ((PNPClass LIKE '$Class')). Verify query parameters and retry." -Category ObjectNotFound
     }
 }
 

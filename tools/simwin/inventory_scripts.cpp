@@ -17,7 +17,7 @@ namespace {
 using sim::json;
 
 constexpr std::string_view kWindowedProcessScript =
-    "Get-Process | Where-Object { $_.MainWindowHandle -ne 0 -and $_.MainWindowTitle -ne '' } | ForEach-Object {\n"
+    "Get-Process -ErrorAction Stop | Where-Object { $_.MainWindowHandle -ne 0 -and $_.MainWindowTitle -ne '' } | ForEach-Object {\n"
     "  $display = $_.ProcessName\n"
     "  $p = ''\n"
     "  try {\n"
@@ -171,13 +171,15 @@ ToolReply windowed_processes(ToolContext& context, const std::string& data) {
     if (data != "{}") return not_a_known_script();
     auto machine = context.machine.read();
     if (!machine) return ToolReply{"", line(machine.error()), 1};
+    if (auto stopped = stopped_by_failing_cmdlet(*machine, "Get-Process")) return *stopped;
     ToolReply reply;
     const json& processes = sim::member(*machine, "processes");
     if (!processes.is_array()) return reply;
     for (const auto& process : processes) {
         if (sim::text_member(process, "main_window_title").empty()) continue;
         const std::string name = process_name_of(sim::text_member(process, "name"));
-        const std::string path = sim::text_member(process, "path");
+        // Windows PowerShell reads no path of an elevated process for a caller that is not.
+        const std::string path = sim::member(process, "elevated") == true ? "" : sim::text_member(process, "path");
         std::string display = name;
         if (!path.empty()) {
             const json& own = sim::member(process, "file_description");

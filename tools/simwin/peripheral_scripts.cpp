@@ -13,11 +13,14 @@ namespace {
 using sim::json;
 
 constexpr std::string_view kChassisTypesScript =
-    "\n(Get-CimInstance Win32_SystemEnclosure).ChassisTypes | ForEach-Object { $_ }\n";
+    "\n(Get-CimInstance Win32_SystemEnclosure -ErrorAction Stop).ChassisTypes | ForEach-Object { $_ }\n";
 
 constexpr std::string_view kKeyboardScanScript =
     "\n"
-    "Get-PnpDevice -Class Keyboard -PresentOnly -Status OK -ErrorAction SilentlyContinue |\n"
+    "$keyboards = @()\n"
+    "try { $keyboards = @(Get-PnpDevice -Class Keyboard -PresentOnly -Status OK -ErrorAction Stop) }\n"
+    "catch { if ($_.CategoryInfo.Category -ne 'ObjectNotFound') { throw } }\n"
+    "$keyboards |\n"
     "  ForEach-Object {\n"
     "    $parent = ''\n"
     "    try {\n"
@@ -36,7 +39,7 @@ constexpr std::string_view kKeyboardScanScript =
 
 constexpr std::string_view kUsbDeviceScanScript =
     "\n"
-    "Get-PnpDevice -PresentOnly -Status OK -ErrorAction SilentlyContinue |\n"
+    "Get-PnpDevice -PresentOnly -Status OK -ErrorAction Stop |\n"
     "  Where-Object {\n"
     "    $_.InstanceId -match '^USB\\\\VID_' -and\n"
     "    $_.Class -ne 'Camera' -and\n"
@@ -73,7 +76,7 @@ constexpr std::string_view kEjectUsbVolumesScript =
 
 constexpr std::string_view kCameraNamesScript =
     "\n"
-    "(Get-CimInstance Win32_PnPEntity |\n"
+    "(Get-CimInstance Win32_PnPEntity -ErrorAction Stop |\n"
     " Where-Object { $_.PNPClass -eq 'Camera' -or $_.PNPClass -eq 'Image' } |\n"
     " Select-Object -ExpandProperty Name) -join \"`n\"\n";
 
@@ -160,6 +163,7 @@ ToolReply usb_scan(ToolContext& context, const std::string& data, bool with_keyb
     if (with_keyboards && data != "{}") return not_a_known_script();
     auto machine = context.machine.read();
     if (!machine) return unreadable(machine.error());
+    if (auto stopped = stopped_by_failing_cmdlet(*machine, "Get-PnpDevice")) return *stopped;
     std::string output;
     if (with_keyboards) output += keyboard_lines(*machine);
     output += usb_device_lines(*machine);
@@ -169,6 +173,7 @@ ToolReply usb_scan(ToolContext& context, const std::string& data, bool with_keyb
 ToolReply chassis_types(ToolContext& context, const std::string&) {
     auto machine = context.machine.read();
     if (!machine) return unreadable(machine.error());
+    if (auto stopped = stopped_by_failing_cmdlet(*machine, "Get-CimInstance")) return *stopped;
     ToolReply reply;
     const json& types = sim::member(sim::member(*machine, "computer"), "chassis_types");
     if (!types.is_array()) return reply;
@@ -181,6 +186,7 @@ ToolReply chassis_types(ToolContext& context, const std::string&) {
 ToolReply camera_names(ToolContext& context, const std::string&) {
     auto machine = context.machine.read();
     if (!machine) return unreadable(machine.error());
+    if (auto stopped = stopped_by_failing_cmdlet(*machine, "Get-CimInstance")) return *stopped;
     std::string joined;
     bool first = true;
     for (const auto& device : devices_of(*machine)) {

@@ -1,5 +1,7 @@
 #include "script_table.h"
 
+#include "platform/sim/machine_model.h"
+
 namespace orlix::simwin {
 
 const std::vector<ScriptAnswer>& known_scripts() {
@@ -14,6 +16,12 @@ const std::vector<ScriptAnswer>& known_scripts() {
         return all;
     }();
     return scripts;
+}
+
+std::optional<ToolReply> stopped_by_failing_cmdlet(const nlohmann::json& machine, std::string_view cmdlet) {
+    const auto failure = sim::cmdlet_failure(machine, cmdlet);
+    if (!failure) return std::nullopt;
+    return ToolReply{"", line(std::string(cmdlet) + " : " + *failure), 1};
 }
 
 bool match_template(std::string_view template_text, std::string_view script, std::string& data) {

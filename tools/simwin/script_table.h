@@ -41,6 +41,12 @@ std::optional<std::vector<std::string>> read_single_quoted_list(std::string_view
 // has one.
 const nlohmann::json& file_fact(const nlohmann::json& machine, const std::string& path, std::string_view name);
 
+// A script that lists with `cmdlet` and -ErrorAction Stop, on a machine where
+// that cmdlet fails: it stops there with the cmdlet's error on standard error
+// and exit status 1, as powershell -Command ends on a terminating error.
+// None while the cmdlet works.
+std::optional<ToolReply> stopped_by_failing_cmdlet(const nlohmann::json& machine, std::string_view cmdlet);
+
 // The data a script carries in place of "{}", or false when it is not this
 // template.
 bool match_template(std::string_view template_text, std::string_view script, std::string& data);

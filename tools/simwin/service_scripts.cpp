@@ -22,7 +22,7 @@ constexpr std::string_view kServiceScript =
     "\n"
     "$whitelist = @({})\n"
     "\n"
-    "Get-CimInstance Win32_Service -Filter \"State='Running'\" -EA SilentlyContinue |\n"
+    "Get-CimInstance Win32_Service -Filter \"State='Running'\" -ErrorAction Stop |\n"
     "  ForEach-Object {\n"
     "    $svcName = $_.Name.ToLowerInvariant()\n"
     "    if ($whitelist -contains $svcName) { return }\n"
@@ -129,6 +129,7 @@ ToolReply running_services(ToolContext& context, const std::string& data) {
     if (!allowed) return not_a_known_script();
     auto machine = context.machine.read();
     if (!machine) return unreadable(machine.error());
+    if (auto stopped = stopped_by_failing_cmdlet(*machine, "Get-CimInstance")) return *stopped;
     ToolReply reply;
     const json& services = services_of(*machine);
     if (!services.is_array()) return reply;

@@ -73,4 +73,10 @@ json tool_fault(const json& machine, std::string_view tool) {
     return nullptr;
 }
 
+std::optional<std::string> cmdlet_failure(const json& machine, std::string_view cmdlet) {
+    const json& failure = member(member(machine, "failing_cmdlets"), cmdlet);
+    if (failure.is_null()) return std::nullopt;
+    return failure.is_string() ? failure.get<std::string>() : std::string("Generic failure");
+}
+
 }  // namespace orlix::sim

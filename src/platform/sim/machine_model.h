@@ -39,4 +39,8 @@ std::string text_member(const json& object, std::string_view name, std::string_v
 // plain text is its mode.
 json tool_fault(const json& machine, std::string_view tool);
 
+// The error a cmdlet gives on this machine instead of its objects (member
+// "failing_cmdlets": cmdlet name to error text), or none while it works.
+std::optional<std::string> cmdlet_failure(const json& machine, std::string_view cmdlet);
+
 }  // namespace orlix::sim
