@@ -59,6 +59,21 @@ async function click(page, id) {
   }
 }
 
+// Waits for a check cycle that started after now to finish, so that the
+// monitor's count of failing cycles in a row starts again from a machine
+// without the last test's fault.
+async function cycleAfterNow(client) {
+  const from = client.stderr.length;
+  return waitFor(
+    () => {
+      const log = client.stderr.slice(from);
+      const started = /running checks… \(cycle #(\d+)\)/.exec(log);
+      return started && log.includes(`cycle #${started[1]} found`);
+    },
+    { timeout: 45000, what: 'a check cycle that started after the fault was lifted' },
+  );
+}
+
 describe('exam mode', () => {
   const settings = platformOfBuild();
   let platform;
@@ -79,7 +94,8 @@ describe('exam mode', () => {
     machine.folders.roaming_app_data = join(folder, 'Roaming');
     writeFileSync(machinePath, JSON.stringify(machine, null, 2));
     snapshots = join(machine.folders.roaming_app_data, 'com.orlix.halvane', 'snapshots');
-    client = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    // The page's info lines too ("[monitor] running checks…"): the tests wait for whole cycles.
+    client = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath, QT_LOGGING_RULES: 'js.info=true' } });
   });
   after(async () => {
     await client?.stop();
@@ -141,6 +157,7 @@ describe('exam mode', () => {
     client.changeMachine((machine) => {
       machine.faults = {};
     });
+    await cycleAfterNow(client);
     assert.deepEqual(seen, {
       flash: '⚠️ Check unavailable: blocked_service (service signatures could not be checked: powershell exited with status 1)',
       strikes: 0,
@@ -174,6 +191,7 @@ describe('exam mode', () => {
       machine.pnp_devices = machine.pnp_devices.filter((device) => device.instance_id !== stick.instance_id);
       delete machine.failing_cmdlets;
     });
+    await cycleAfterNow(client);
     assert.deepEqual(seen, {
       flash: '⚠️ Check unavailable: unauthorized_usb (USB devices could not be listed: powershell exited with status 1)',
       strikes: 0,
