@@ -104,10 +104,11 @@ Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds d
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
     if (!user_value) return Error{user_value.error()};
-    return first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline));
+    return cleared_on_success(
+        platform, SwitchedOff::ClipboardHistory,
+        first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline)));
 }
 
 Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::chrono::milliseconds deadline) {
@@ -123,8 +124,8 @@ Status disable_notifications(Platform& platform, std::chrono::milliseconds deadl
 }
 
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::Notifications);
-    return write_registry_dword(platform, kToastsEnabled, "1", deadline);
+    return cleared_on_success(platform, SwitchedOff::Notifications,
+                              write_registry_dword(platform, kToastsEnabled, "1", deadline));
 }
 
 }  // namespace orlix::checks

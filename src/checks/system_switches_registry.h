@@ -9,7 +9,8 @@
 // for reg.exe there, so they use the short UI-thread deadline.
 //
 // A switch-off adds its entry to the restore record before it writes, and a
-// restore removes it when it is done (switch_restore_record.h).
+// restore removes it once it has succeeded (switch_restore_record.h). The
+// switch-offs never wait for the start-up restores.
 
 #include <chrono>
 #include <cstdint>
