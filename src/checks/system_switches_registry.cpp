@@ -1,5 +1,7 @@
 #include "system_switches_registry.h"
 
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,8 +101,16 @@ Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds d
     SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "0"), deadline);
     if (!user_value) return Error{user_value.error()};  // the policy write could not start either
-    // A refused user value leaves the policy, which switches history off too.
-    return first_failure(succeeded(user_value), write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline));
+    // A refused user value leaves the policy, which switches history off too
+    // where the user may write it.
+    if (const auto policy = write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline); !policy) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            std::fprintf(stderr, "[Orlix] the clipboard history policy could not be written: %s\n",
+                         policy.error().c_str());
+        });
+    }
+    return succeeded(user_value);
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {

@@ -64,8 +64,13 @@ TEST(WindowsTools, AreTheSystemDirectorysOwn) {
     EXPECT_EQ(platform().tools().path_of(Tool::PowerShell), system + "\\WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
+// A key the user owns, with the policy value's name: HKCU\Software\Policies
+// is read-only for a standard user on Windows (Wine lets anyone write it).
+constexpr checks::RegistryDword kUserOwnedValue{"HKCU\\Software\\Orlix Halvane Tests",
+                                                checks::kClipboardHistoryPolicy.name};
+
 TEST(WindowsTools, RegistrySwitchValuesAreWrittenReadAndDeletedThroughRegExe) {
-    const auto& value = checks::kClipboardHistoryPolicy;
+    const auto& value = kUserOwnedValue;
     const std::vector<std::string> query = {"query", std::string(value.key), "/v", std::string(value.name)};
     (void)run_tool(platform(), Tool::Reg, {"delete", std::string(value.key), "/v", std::string(value.name), "/f"}, 30s);
 
@@ -91,6 +96,7 @@ TEST(WindowsTools, RegistrySwitchValuesAreWrittenReadAndDeletedThroughRegExe) {
     const auto gone = run_tool(platform(), Tool::Reg, query, 30s);
     ASSERT_TRUE(gone.ok()) << gone.error();
     EXPECT_FALSE(gone->exited_with(0)) << "a value that is gone cannot be queried";
+    (void)run_tool(platform(), Tool::Reg, {"delete", std::string(value.key), "/f"}, 30s);
 }
 
 TEST(WindowsTools, TaskkillEndsAProgramByImageName) {
