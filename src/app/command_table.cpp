@@ -220,7 +220,9 @@ std::vector<CommandRow> build_command_table(CommandEnv& env) {
         return json(nullptr);
     })));
     rows.push_back(row("restore_hypervisor", Pool, no_args([]() -> Outcome {
-        checks::restore_hypervisor(platform::platform());
+        // A failed start keeps its entry in the restore record; the page is
+        // told nothing, as before.
+        (void)checks::restore_hypervisor(platform::platform());
         return json(nullptr);
     })));
     rows.push_back(row("enforce_hypervisor_off", Pool, no_args([]() -> Outcome {

@@ -18,6 +18,7 @@ void wire_session(CommandEnv& env) {
 }
 
 void restore_what_the_last_run_left(Executors& executors) {
+    // Called first thing at start-up, so the lock is taken there.
     auto left = checks::SWITCH_RESTORE_RECORD.hold_for_recovery(platform::platform());
     if (!left) return;
     executors.run_blocking(

@@ -11,9 +11,10 @@ namespace orlix {
 // sign-in; a release build has no such way in.
 void wire_session(CommandEnv& env);
 
-// When the last run ended in exam mode without its restores (killed,
-// crashed, logged off), runs them on the blocking pool; switch-offs wait for
-// them.
+// Takes the restore record's lock for the rest of the process, and when the
+// last run ended in exam mode without its restores (killed, crashed, logged
+// off), runs them on the blocking pool. A start whose lock another client
+// holds runs none. The UI thread's switch-offs never wait for them.
 void restore_what_the_last_run_left(Executors& executors);
 
 }  // namespace orlix

@@ -26,9 +26,9 @@ void disable_hypervisor(Platform& platform, SavedSwitchState& saved) {
     stop_hyperv_service(platform);
 }
 
-void restore_hypervisor(Platform& platform, SavedSwitchState& saved) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::Hypervisor);
-    if (saved.take() == true) start_hyperv_service(platform);
+Status restore_hypervisor(Platform& platform, SavedSwitchState& saved) {
+    return cleared_on_success(platform, SwitchedOff::Hypervisor,
+                              saved.take() == true ? start_hyperv_service(platform) : ok_status());
 }
 
 }  // namespace orlix::checks

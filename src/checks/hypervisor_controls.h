@@ -7,10 +7,11 @@
 //
 // All four are tasks whose bodies run on the blocking pool, one step after
 // the other. A "vmms" stopped at the exam start is in the restore record
-// until the restore is done (switch_restore_record.h).
+// until a restore has started it (switch_restore_record.h).
 
 #include <chrono>
 
+#include "core/result.h"
 #include "platform/platform.h"
 #include "system_switches_saved_state.h"
 
@@ -34,7 +35,8 @@ bool enforce_hypervisor_off(Platform& platform);
 // stops "vmms" if they do.
 void disable_hypervisor(Platform& platform, SavedSwitchState& saved = SAVED_HYPERVISOR_STATE);
 
-// Takes the record and starts "vmms" only if it says guests had been running.
-void restore_hypervisor(Platform& platform, SavedSwitchState& saved = SAVED_HYPERVISOR_STATE);
+// Takes the record and starts "vmms" only if it says guests had been running;
+// the error is a start that failed (start_hyperv_service).
+Status restore_hypervisor(Platform& platform, SavedSwitchState& saved = SAVED_HYPERVISOR_STATE);
 
 }  // namespace orlix::checks

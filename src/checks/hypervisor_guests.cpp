@@ -39,8 +39,11 @@ void stop_hyperv_service(Platform& platform, std::chrono::milliseconds deadline)
     (void)platform::run_powershell(platform, std::string(kStopHyperVServiceScript), deadline);
 }
 
-void start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline) {
-    (void)platform::run_powershell(platform, std::string(kStartHyperVServiceScript), deadline);
+Status start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline) {
+    const auto run = platform::run_powershell(platform, std::string(kStartHyperVServiceScript), deadline);
+    if (!run) return Error{run.error()};
+    if (!run->exited_with(0)) return Error{platform::failed_run_text(platform::Tool::PowerShell, *run)};
+    return ok_status();
 }
 
 }  // namespace orlix::checks

@@ -2,12 +2,14 @@
 // The blocking operations on virtual machines running on this machine:
 // Hyper-V guests (asked of Hyper-V through PowerShell), the host processes of
 // VirtualBox and VMware guests, and the Hyper-V management service "vmms".
-// None fails: a tool that cannot run, or a script that fails inside
-// PowerShell, gives the negative answer or does nothing.
+// Apart from the service start, none fails: a tool that cannot run, or a
+// script that fails inside PowerShell, gives the negative answer or does
+// nothing.
 
 #include <chrono>
 #include <string_view>
 
+#include "core/result.h"
 #include "platform/platform.h"
 
 namespace orlix::checks {
@@ -24,9 +26,13 @@ bool vm_processes_running(Platform& platform);
 // whatever each outcome.
 void kill_vm_processes(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
 
-// Stop-Service / Start-Service of "vmms"; every outcome is ignored.
+// Stop-Service of "vmms"; every outcome is ignored.
 void stop_hyperv_service(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
-void start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
+
+// Start-Service of "vmms". Its error is silenced in the output but not in the
+// exit status: a PowerShell that cannot run, or one that exits with other
+// than 0, is an error, so that the restore record keeps the entry.
+Status start_hyperv_service(Platform& platform, std::chrono::milliseconds deadline = platform::kBlockingPoolDeadline);
 
 // The parts, for tests and reuse.
 

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_replace.h"
 #include "session/snapshot_files.h"
 #include "session/snapshot_writer.h"
 #include "text/utf8_path.h"
@@ -29,48 +29,32 @@ void report(std::string_view what, const fs::path& path, std::string_view cause)
                  static_cast<int>(cause.size()), cause.data());
 }
 
-// What the file holds: none when there is no file; an unreadable file
-// holds nothing (`readable` false).
+// What the file holds: nothing when there is no file; an unreadable file
+// holds nothing (`readable` false). A file that is there but cannot be opened
+// is an error: its entries are unknown, not absent.
 struct FileContent {
     bool exists = false;
     bool readable = false;
     SwitchedOffSet entries;
 };
 
-FileContent read_record(const fs::path& path) {
+Result<FileContent> read_record(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    if (!in) {
+        std::error_code failure;
+        if (fs::status(path, failure).type() == fs::file_type::not_found) return FileContent{};
+        return Error{failure ? failure.message() : "it cannot be opened"};
+    }
     std::stringstream text;
     text << in.rdbuf();
     auto entries = parse_record(text.str());
-    if (!entries) return {true, false, {}};
-    return {true, true, std::move(*entries)};
+    if (!entries) return FileContent{true, false, {}};
+    return FileContent{true, true, std::move(*entries)};
 }
 
-// Replaces the file whole: a reader (the next start) finds the old record or
-// the new one, never half of one.
 bool write_record(const fs::path& path, const SwitchedOffSet& entries) {
-    if (const auto folder = session::create_folders(path.parent_path()); !folder) {
-        report("could not create the folder of", path, folder.error());
-        return false;
-    }
-    std::error_code failure;
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << record_text(entries);
-        out.close();
-        if (!out) {
-            report("could not write", temporary, "the write failed");
-            fs::remove(temporary, failure);
-            return false;
-        }
-    }
-    fs::rename(temporary, path, failure);
-    if (failure) {
-        report("could not replace", path, failure.message());
-        fs::remove(temporary, failure);
+    if (const auto replaced = platform::replace_file(path, record_text(entries)); !replaced) {
+        report("could not write", path, replaced.error());
         return false;
     }
     return true;
@@ -80,6 +64,20 @@ void remove_record(const fs::path& path) {
     std::error_code failure;
     fs::remove(path, failure);
     if (failure) report("could not remove", path, failure.message());
+}
+
+// Keeps an unreadable record under a name of its own, so that the record can
+// start afresh without its bytes being lost; false when it stays in place.
+bool set_aside(const fs::path& path) {
+    const fs::path kept = path.parent_path() / std::string(kUnreadableRecordFile);
+    std::error_code failure;
+    fs::rename(path, kept, failure);
+    if (failure) {
+        report("could not set aside the unreadable record", path, failure.message());
+        return false;
+    }
+    report("restores nothing from the unreadable record", path, "it is kept as " + text::utf8_of_path(kept));
+    return true;
 }
 
 }  // namespace
@@ -116,22 +114,49 @@ std::optional<SwitchedOffSet> parse_record(std::string_view text) {
 }
 
 std::optional<fs::path> restore_record_path(Platform& platform) {
-    const auto folder = session::app_data_folder(platform.folders().path(platform::KnownFolder::RoamingAppData));
+    const auto folder = session::app_data_folder(platform.folders().path(platform::KnownFolder::LocalAppData));
     if (!folder) return std::nullopt;
     return *folder / std::string(kRestoreRecordFile);
 }
 
+bool SwitchRestoreRecord::owns(const fs::path& path) {
+    if (locked_record_ == path) return lock_ != nullptr;
+    locked_record_ = path;
+    lock_.reset();
+    const fs::path lock_file = path.parent_path() / std::string(kRestoreRecordLockFile);
+    if (const auto folder = session::create_folders(path.parent_path()); !folder) {
+        report("could not create the folder of", path, folder.error());
+        return false;
+    }
+    auto taken = platform::try_lock_file(lock_file);
+    if (!taken) {
+        report("leaves the record alone: could not lock", lock_file, taken.error());
+        return false;
+    }
+    if (!*taken) {
+        report("leaves the record alone: another client holds", lock_file, "it owns the record");
+        return false;
+    }
+    lock_ = std::move(*taken);
+    return true;
+}
+
 void SwitchRestoreRecord::note(Platform& platform, SwitchedOff entry) {
     const auto path = restore_record_path(platform);
-    std::unique_lock lock(mutex_);
-    wait_for_recovery(lock);
-    if (!path) return;
-    auto content = read_record(*path);
-    if (content.entries.contains(entry)) return;
-    content.entries.insert(entry);
+    std::lock_guard lock(mutex_);
+    if (recovering_) superseded_.insert(entry);
     // The switch acts even when its entry cannot be kept: the exam needs it
     // off, and the end of the exam still switches it on.
-    write_record(*path, content.entries);
+    if (!path || !owns(*path)) return;
+    auto content = read_record(*path);
+    if (!content) {
+        report("could not add an entry to the record", *path, content.error());
+        return;
+    }
+    if (content->exists && !content->readable && !set_aside(*path)) return;
+    if (content->entries.contains(entry)) return;
+    content->entries.insert(entry);
+    write_record(*path, content->entries);
 }
 
 void SwitchRestoreRecord::clear(Platform& platform, SwitchedOff entry) {
@@ -139,46 +164,61 @@ void SwitchRestoreRecord::clear(Platform& platform, SwitchedOff entry) {
     const auto path = restore_record_path(platform);
     if (!path) return;
     std::lock_guard lock(mutex_);
+    if (recovering_ && superseded_.contains(entry)) return;
+    if (!owns(*path)) return;
     auto content = read_record(*path);
-    if (!content.exists) return;
-    if (content.readable && !content.entries.contains(entry)) return;
-    content.entries.erase(entry);
-    if (content.entries.empty())
+    if (!content) {
+        report("could not remove an entry from the record", *path, content.error());
+        return;
+    }
+    if (!content->readable || !content->entries.contains(entry)) return;
+    content->entries.erase(entry);
+    if (content->entries.empty())
         remove_record(*path);
     else
-        write_record(*path, content.entries);
+        write_record(*path, content->entries);
 }
 
 std::optional<SwitchedOffSet> SwitchRestoreRecord::hold_for_recovery(Platform& platform) {
     const auto path = restore_record_path(platform);
     if (!path) return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (!owns(*path)) return std::nullopt;
     const auto content = read_record(*path);
-    if (!content.exists) return std::nullopt;
-    if (!content.readable) report("restores nothing from the unreadable record", *path, "it is removed");
+    if (!content) {
+        report("restores nothing from the record", *path, content.error());
+        return std::nullopt;
+    }
+    if (!content->exists) return std::nullopt;
+    if (!content->readable) {
+        set_aside(*path);
+        return std::nullopt;
+    }
+    if (content->entries.empty()) {
+        remove_record(*path);
+        return std::nullopt;
+    }
     recovering_ = true;
-    return content.entries;
+    superseded_.clear();
+    return content->entries;
 }
 
-void SwitchRestoreRecord::finish_recovery(Platform& platform) {
+bool SwitchRestoreRecord::superseded(SwitchedOff entry) const {
+    std::lock_guard lock(mutex_);
+    return recovering_ && superseded_.contains(entry);
+}
+
+void SwitchRestoreRecord::finish_recovery() {
     {
         std::lock_guard lock(mutex_);
-        const auto path = restore_record_path(platform);
-        if (path && !platform::client_closing()) {
-            std::error_code ignored;
-            if (fs::exists(*path, ignored)) remove_record(*path);
-        }
         recovering_ = false;
+        superseded_.clear();
     }
     recovered_.notify_all();
 }
 
 void SwitchRestoreRecord::wait_until_recovered() {
     std::unique_lock lock(mutex_);
-    wait_for_recovery(lock);
-}
-
-void SwitchRestoreRecord::wait_for_recovery(std::unique_lock<std::mutex>& lock) {
     ++waiting_;
     recovered_.wait(lock, [this] { return !recovering_; });
     --waiting_;
@@ -189,12 +229,9 @@ std::size_t SwitchRestoreRecord::waiting_switch_offs() const {
     return waiting_;
 }
 
-ClearedOnReturn::ClearedOnReturn(Platform& platform, SwitchedOff entry)
-    : platform_(platform), entry_(entry), exceptions_at_start_(std::uncaught_exceptions()) {}
-
-ClearedOnReturn::~ClearedOnReturn() {
-    if (std::uncaught_exceptions() > exceptions_at_start_) return;
-    SWITCH_RESTORE_RECORD.clear(platform_, entry_);
+Status cleared_on_success(Platform& platform, SwitchedOff entry, Status restored) {
+    if (restored) SWITCH_RESTORE_RECORD.clear(platform, entry);
+    return restored;
 }
 
 }  // namespace orlix::checks

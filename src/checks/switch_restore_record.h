@@ -1,24 +1,35 @@
 #pragma once
 // What the exam switched off and has not given back yet, kept in a small file
-// of the application data folder so that it outlives the process: a client
-// that is killed, crashes or is logged off in exam mode would otherwise leave
-// notifications, clipboard history, Bluetooth or Hyper-V off for good.
+// of the local application data folder so that it outlives the process: a
+// client that is killed, crashes or is logged off in exam mode would
+// otherwise leave notifications, clipboard history, Bluetooth or Hyper-V off
+// for good. The record describes this machine, so it never roams.
+//
+// One client owns the record: the first to take the lock file beside it,
+// which it holds until it exits. A second client (a second start, a link
+// opened while the first runs) never reads, writes or removes the record, so
+// it cannot undo the first one's exam; its switches still act.
 //
 // Each switch-off adds its entry before it acts; each restore removes its
-// entry once it has finished, whatever its outcome, and the file goes with the
-// last entry. At start-up a record that is still there means the last run
-// ended without its restores: they run then, and the record is removed.
-// Every write replaces the file whole (a temporary file, then a rename).
+// entry once it has succeeded, and the file goes with the last entry. At
+// start-up a record that is still there means the last run ended without its
+// restores: they run then, and those that fail keep their entries for the
+// next start. Every write replaces the file whole and flushed (a temporary
+// file, then a rename). A record that cannot be read is set aside, never
+// deleted, and one that cannot be opened is left alone.
 
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 
 namespace orlix::checks {
@@ -30,6 +41,10 @@ enum class SwitchedOff { Notifications, ClipboardHistory, Bluetooth, Hypervisor 
 using SwitchedOffSet = std::set<SwitchedOff>;
 
 inline constexpr std::string_view kRestoreRecordFile = "switched-off.json";
+// Beside the record: held by the client that owns it.
+inline constexpr std::string_view kRestoreRecordLockFile = "switched-off.lock";
+// Where an unreadable record is kept for whoever looks into it.
+inline constexpr std::string_view kUnreadableRecordFile = "switched-off.unreadable.json";
 
 // "notifications", "clipboard_history", "bluetooth", "hypervisor".
 std::string_view entry_name(SwitchedOff entry);
@@ -41,62 +56,65 @@ std::string record_text(const SwitchedOffSet& entries);
 // when the text is not a record at all.
 std::optional<SwitchedOffSet> parse_record(std::string_view text);
 
-// The application data folder the platform reports, then the file name; none
-// when there is no such folder.
+// The application data folder under the local application data folder the
+// platform reports, then the file name; none when there is no such folder.
 std::optional<std::filesystem::path> restore_record_path(Platform& platform);
 
 class SwitchRestoreRecord {
 public:
-    // Adds the entry before a switch-off acts. Waits first while the
-    // start-up restores run, so that they cannot undo it.
+    // Adds the entry before a switch-off acts; never waits. During the
+    // start-up restores it also supersedes their restore of the same
+    // setting (superseded).
     void note(Platform& platform, SwitchedOff entry);
 
-    // Removes the entry once its restore has finished. Once the client is
-    // closing, restores are cut short, so entries stay for the next start.
+    // Removes the entry once its restore has succeeded. Once the client is
+    // closing, restores are cut short, so entries stay for the next start; a
+    // switch-off that superseded the start-up restore keeps its entry too.
     void clear(Platform& platform, SwitchedOff entry);
 
-    // Start-up: the entries a run that ended without its restores left
-    // behind, or none when it left no record. While a record is held,
-    // switch-offs wait until finish_recovery.
+    // Start-up: takes the record's lock for the rest of the process, then
+    // answers the entries a run that ended without its restores left behind.
+    // None when it left no record, or when another client owns the record.
+    // While a record is held, switch-offs that look first wait in
+    // wait_until_recovered until finish_recovery.
     std::optional<SwitchedOffSet> hold_for_recovery(Platform& platform);
 
-    // Removes the record (unless the client is closing) and lets waiting
-    // switch-offs go on.
-    void finish_recovery(Platform& platform);
+    // Whether a switch-off of this run has noted the entry since the
+    // start-up restores began: they then skip its restore, or switch it off
+    // again when the restore ran meanwhile.
+    bool superseded(SwitchedOff entry) const;
+
+    // Ends the start-up restores and lets waiting switch-offs go on. The
+    // record keeps what they could not restore.
+    void finish_recovery();
 
     // Returns once no start-up restores are running. A switch-off that looks
-    // at the machine before it acts calls this before it looks.
+    // at the machine before it acts calls this before it looks; those of the
+    // UI thread never wait (superseded).
     void wait_until_recovered();
 
     // How many switch-offs are waiting for the start-up restores.
     std::size_t waiting_switch_offs() const;
 
 private:
-    void wait_for_recovery(std::unique_lock<std::mutex>& lock);
+    // Whether this process owns the record at `path`: the lock is tried once
+    // per record and then held. Called under mutex_.
+    bool owns(const std::filesystem::path& path);
 
-    // Read, change and write happen under this lock.
+    // Read, change and write happen under this lock, and under the file lock.
     mutable std::mutex mutex_;
     std::condition_variable recovered_;
     bool recovering_ = false;
+    SwitchedOffSet superseded_;
     std::size_t waiting_ = 0;
+    std::optional<std::filesystem::path> locked_record_;
+    std::unique_ptr<platform::FileLock> lock_;
 };
 
 // The process's record: every switch-off and restore keeps it.
 inline SwitchRestoreRecord SWITCH_RESTORE_RECORD;
 
-// Clears an entry when the restore that declares it returns, whatever it
-// answers. A restore left by an exception keeps its entry.
-class ClearedOnReturn {
-public:
-    ClearedOnReturn(Platform& platform, SwitchedOff entry);
-    ~ClearedOnReturn();
-    ClearedOnReturn(const ClearedOnReturn&) = delete;
-    ClearedOnReturn& operator=(const ClearedOnReturn&) = delete;
-
-private:
-    Platform& platform_;
-    SwitchedOff entry_;
-    int exceptions_at_start_;
-};
+// A restore's outcome, its entry cleared when it succeeded.
+Status cleared_on_success(Platform& platform, SwitchedOff entry, Status restored);
 
 }  // namespace orlix::checks

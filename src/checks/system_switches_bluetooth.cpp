@@ -43,9 +43,8 @@ Status disable_bluetooth(Platform& platform, SavedSwitchState& saved) {
 }
 
 Status restore_bluetooth(Platform& platform, SavedSwitchState& saved) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::Bluetooth);
-    if (saved.take() == true) return set_bluetooth_radio(platform, true);
-    return ok_status();
+    return cleared_on_success(platform, SwitchedOff::Bluetooth,
+                              saved.take() == true ? set_bluetooth_radio(platform, true) : ok_status());
 }
 
 Result<bool> enforce_bluetooth_off(Platform& platform) {

@@ -4,8 +4,8 @@
 // only if it was on then, and off whenever the monitor finds it on.
 //
 // All three commands are tasks whose whole body runs on the blocking pool.
-// A radio switched off at the exam start is in the restore record until the
-// restore is done (switch_restore_record.h).
+// A radio switched off at the exam start is in the restore record until a
+// restore has succeeded (switch_restore_record.h).
 // Only a failed switch is an error: "bluetooth toggle failed: " and the
 // script's error output (or its exit status when it wrote none), or the text
 // of a PowerShell that could not run.

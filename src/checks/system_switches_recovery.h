@@ -9,8 +9,10 @@
 namespace orlix::checks {
 
 // Runs the end of the exam's restores for the entries, in its order, on the
-// record's word that each had been switched off, then removes the record and
-// lets held-back switch-offs go on. Runs on the blocking pool.
+// record's word that each had been switched off, then lets held-back
+// switch-offs go on. A restore that fails keeps its entry; one that a
+// switch-off of this run superseded is skipped, or undone when the switch-off
+// came while it ran. Runs on the blocking pool.
 void restore_switches_left_off(Platform& platform, const SwitchedOffSet& entries);
 
 }  // namespace orlix::checks

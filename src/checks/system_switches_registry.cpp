@@ -1,5 +1,7 @@
 #include "system_switches_registry.h"
 
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,15 +101,24 @@ Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds d
     SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "0"), deadline);
     if (!user_value) return Error{user_value.error()};  // the policy write could not start either
-    // A refused user value leaves the policy, which switches history off too.
-    return first_failure(succeeded(user_value), write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline));
+    // A refused user value leaves the policy, which switches history off too
+    // where the user may write it.
+    if (const auto policy = write_registry_dword(platform, kClipboardHistoryPolicy, "0", deadline); !policy) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            std::fprintf(stderr, "[Orlix] the clipboard history policy could not be written: %s\n",
+                         policy.error().c_str());
+        });
+    }
+    return succeeded(user_value);
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::ClipboardHistory);
     const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
     if (!user_value) return Error{user_value.error()};
-    return first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline));
+    return cleared_on_success(
+        platform, SwitchedOff::ClipboardHistory,
+        first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline)));
 }
 
 Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::chrono::milliseconds deadline) {
@@ -123,8 +134,8 @@ Status disable_notifications(Platform& platform, std::chrono::milliseconds deadl
 }
 
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
-    const ClearedOnReturn cleared(platform, SwitchedOff::Notifications);
-    return write_registry_dword(platform, kToastsEnabled, "1", deadline);
+    return cleared_on_success(platform, SwitchedOff::Notifications,
+                              write_registry_dword(platform, kToastsEnabled, "1", deadline));
 }
 
 }  // namespace orlix::checks

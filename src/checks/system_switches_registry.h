@@ -9,7 +9,8 @@
 // for reg.exe there, so they use the short UI-thread deadline.
 //
 // A switch-off adds its entry to the restore record before it writes, and a
-// restore removes it when it is done (switch_restore_record.h).
+// restore removes it once it has succeeded (switch_restore_record.h). The
+// switch-offs never wait for the start-up restores.
 
 #include <chrono>
 #include <cstdint>
@@ -38,7 +39,10 @@ inline constexpr RegistryDword kClipboardHistoryPolicy{"HKCU\\Software\\Policies
 
 // EnableClipboardHistory 0, then the policy AllowClipboardHistory 0; the
 // policy write is not tried when reg.exe could not run for the first, and is
-// when reg.exe refused the first. The error is the first write's that failed.
+// when reg.exe refused the first. Only the user value decides the answer:
+// HKCU\Software\Policies is read-only for a standard user (and for an
+// administrator without elevation), so a failed policy write is only logged,
+// once per process.
 Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
 
 // EnableClipboardHistory 1, then the policy value deleted: history ends up on

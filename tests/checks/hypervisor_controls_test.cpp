@@ -222,6 +222,24 @@ TEST_F(HypervisorTest, AServiceThatCannotBeStoppedFailsSilently) {
     EXPECT_EQ(vmms_state(), "Running");
 }
 
+TEST_F(HypervisorTest, ARestoreAnswersAServiceStartThatFailed) {
+    set_hyperv("Running");
+    disable_hypervisor(platform(), saved_);
+    change_machine([](json& m) { m["services"].back()["protected"] = true; });
+    const auto refused = restore_hypervisor(platform(), saved_);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "powershell exited with status 1");
+    EXPECT_EQ(vmms_state(), "Stopped");
+
+    change_machine([](json& m) { m["services"].back() = {{"name", "vmms"}, {"state", "Running"}}; });
+    disable_hypervisor(platform(), saved_);
+    EXPECT_EQ(vmms_state(), "Stopped");
+    set_fault("powershell", "missing");
+    const auto not_run = restore_hypervisor(platform(), saved_);
+    ASSERT_FALSE(not_run.ok());
+    EXPECT_EQ(not_run.error(), "No such file or directory");
+}
+
 TEST_F(HypervisorTest, AFailingTaskkillIsIgnored) {
     add_process(7101, "vmware-vmx.exe");
     change_machine([](json& m) { m["processes"].back()["protected"] = true; });

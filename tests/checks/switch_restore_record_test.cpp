@@ -1,6 +1,8 @@
 #include "checks/switch_restore_record.h"
 
+#include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "checks/system_switches_bluetooth.h"
 #include "checks/system_switches_recovery.h"
 #include "checks/system_switches_registry.h"
+#include "platform/file_lock.h"
 #include "sim_machine_fixture.h"
 
 namespace orlix::checks {
@@ -47,15 +50,17 @@ TEST(RecordText, SkipsNamesItDoesNotKnowAndRefusesWhatIsNoRecord) {
 }
 
 // A laptop at the exam start: Bluetooth on, a Hyper-V guest running,
-// clipboard history and notifications on, and an application data folder.
+// clipboard history and notifications on, and application data folders.
 class SwitchRestoreRecordTest : public SimMachineTest {
 protected:
     void SetUp() override {
         SimMachineTest::SetUp();
         roaming_ = folder_ / "Roaming";
-        record_ = roaming_ / "com.orlix.halvane" / std::string(kRestoreRecordFile);
+        local_ = folder_ / "Local";
+        record_ = local_ / "com.orlix.halvane" / std::string(kRestoreRecordFile);
         change_machine([&](json& m) {
             m["folders"]["roaming_app_data"] = roaming_.string();
+            m["folders"]["local_app_data"] = local_.string();
             m["bluetooth"] = {{"radio", "On"}};
             m["hyperv"] = {{"module_available", true}, {"vms", {{{"name", "Win11 lab"}, {"state", "Running"}}}}};
             m["services"].push_back({{"name", "vmms"},
@@ -81,6 +86,23 @@ protected:
     void write_record(const std::string& text) {
         std::filesystem::create_directories(record_.parent_path());
         std::ofstream(record_) << text;
+    }
+
+    std::string file_text(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The reg.exe calls that wrote `data` to the value.
+    std::size_t writes_of(const RegistryDword& v, const std::string& data) {
+        std::size_t count = 0;
+        for (const auto& call : calls())
+            if (call["tool"] == "reg" && call["args"].size() > 7 && call["args"][0] == "add" &&
+                call["args"][3] == std::string(v.name) && call["args"][7] == data)
+                ++count;
+        return count;
     }
 
     // Everything the exam switches off, as the exam start (and the wizard's
@@ -121,6 +143,7 @@ protected:
     }
 
     std::filesystem::path roaming_;
+    std::filesystem::path local_;
     std::filesystem::path record_;
     SavedSwitchState saved_bluetooth_;
     SavedSwitchState saved_hypervisor_;
@@ -210,35 +233,184 @@ TEST_F(SwitchRestoreRecordTest, AStartWithoutARecordRestoresNothing) {
     expect_all_switched_off();
 }
 
-TEST_F(SwitchRestoreRecordTest, AnUnreadableRecordIsRemovedAndRestoresNothing) {
+TEST_F(SwitchRestoreRecordTest, AnUnreadableRecordIsKeptAsideAndRestoresNothing) {
     switch_everything_off();
-    write_record("{\"switched_off\":[\"notifi");
+    const std::string torn = "{\"switched_off\":[\"notifi";
+    write_record(torn);
 
     start_again();
 
     expect_all_switched_off();
-    EXPECT_FALSE(std::filesystem::exists(record_));
+    EXPECT_EQ(file_text(record_.parent_path() / std::string(kUnreadableRecordFile)), torn);
+    // The record starts afresh.
+    ASSERT_TRUE(disable_notifications(platform()).ok());
+    EXPECT_EQ(recorded(), SwitchedOffSet{Notifications});
 }
 
-TEST_F(SwitchRestoreRecordTest, ASwitchOffWaitsForTheStartUpRestores) {
+TEST_F(SwitchRestoreRecordTest, ARecordThatCannotBeOpenedIsAnErrorNotAMissingRecord) {
+    // A record the system will not open (here a link to itself; on Windows
+    // typically one another program holds open without sharing): its
+    // entries are unknown, so it is neither replaced nor restored from.
+    std::filesystem::create_directories(record_.parent_path());
+    std::filesystem::create_symlink(record_.filename(), record_);
+    const auto calls_before = calls().size();
+
+    EXPECT_EQ(SWITCH_RESTORE_RECORD.hold_for_recovery(platform()), std::nullopt);
+    EXPECT_EQ(calls().size(), calls_before);
+    switch_everything_off();
+    expect_all_switched_off();
+    EXPECT_TRUE(std::filesystem::is_symlink(record_)) << "the record was replaced";
+}
+
+TEST_F(SwitchRestoreRecordTest, ABlockingPoolSwitchOffWaitsForTheStartUpRestores) {
     switch_everything_off();
     const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
     ASSERT_EQ(left, kAll);
 
-    // The wizard silences notifications again while the restores still run.
-    std::thread wizard([&] { ASSERT_TRUE(disable_notifications(platform()).ok()); });
+    // The exam starts again while the restores still run; the radio switch
+    // looks at the radio before it acts.
+    std::thread exam_start([&] { ASSERT_TRUE(disable_bluetooth(platform(), saved_bluetooth_).ok()); });
     for (int i = 0; i < 1000 && SWITCH_RESTORE_RECORD.waiting_switch_offs() == 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(SWITCH_RESTORE_RECORD.waiting_switch_offs(), 1u);
     restore_switches_left_off(platform(), *left);
-    wizard.join();
+    exam_start.join();
 
     // The restore did not undo the later switch-off, which is recorded.
+    EXPECT_EQ(radio(), "Off");
+    EXPECT_EQ(recorded(), SwitchedOffSet{Bluetooth});
+}
+
+// The UI thread's switch-offs run while the start-up restores are held up
+// (a hanging radio script, say). They must not wait, and they win.
+TEST_F(SwitchRestoreRecordTest, AUiThreadSwitchOffDoesNotWaitAndSupersedesTheStartUpRestore) {
+    switch_everything_off();
+    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
+    ASSERT_EQ(left, kAll);
+
+    auto wizard = std::async(std::launch::async, [&] {
+        return disable_notifications(platform()).ok() && disable_clipboard_history(platform()).ok();
+    });
+    const bool returned = wizard.wait_for(60s) == std::future_status::ready;
+    restore_switches_left_off(platform(), *left);
+    ASSERT_TRUE(returned) << "the switch-offs waited for the start-up restores";
+    EXPECT_TRUE(wizard.get());
+
+    EXPECT_EQ(value(kToastsEnabled), 0);
+    EXPECT_EQ(value(kClipboardHistoryEnabled), 0);
+    EXPECT_EQ(radio(), "On");
+    EXPECT_EQ(vmms_state(), "Running");
+    EXPECT_EQ(recorded(), (SwitchedOffSet{Notifications, ClipboardHistory}));
+    // Their restores were skipped, not undone afterwards.
+    EXPECT_EQ(writes_of(kToastsEnabled, "1"), 0u);
+    EXPECT_EQ(writes_of(kClipboardHistoryEnabled, "1"), 0u);
+}
+
+TEST_F(SwitchRestoreRecordTest, AUiThreadSwitchOffDuringItsRestoreStillHoldsAfterIt) {
+    ASSERT_TRUE(disable_notifications(platform()).ok());
+    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
+    ASSERT_EQ(left, SwitchedOffSet{Notifications});
+    // The restore's reg.exe ("/d 1") does not return until it is ended.
+    set_fault("reg", {{"mode", "hang"}, {"match", "1"}});
+    std::thread recovery([&] { restore_switches_left_off(platform(), *left); });
+    const auto hung = [&]() -> std::optional<int> {
+        for (const auto& call : calls())
+            if (call["tool"] == "reg" && call["args"].size() > 7 && call["args"][7] == "1") return call["pid"].get<int>();
+        return std::nullopt;
+    };
+    for (int i = 0; i < 6000 && !hung(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(hung().has_value()) << "the restore did not start";
+
+    auto wizard = std::async(std::launch::async, [&] { return disable_notifications(platform()).ok(); });
+    const bool returned = wizard.wait_for(60s) == std::future_status::ready;
+    // The restore's write lands after the switch-off's, then its reg.exe ends.
+    change_machine([](json& m) {
+        m["registry"][std::string(kToastsEnabled.key)][std::string(kToastsEnabled.name)] = {{"type", "REG_DWORD"},
+                                                                                              {"data", 1}};
+        m["faults"].erase("reg");
+    });
+    ::kill(*hung(), SIGKILL);
+    recovery.join();
+    ASSERT_TRUE(returned) << "the switch-off waited for the start-up restore";
+    EXPECT_TRUE(wizard.get());
+
     EXPECT_EQ(value(kToastsEnabled), 0);
     EXPECT_EQ(recorded(), SwitchedOffSet{Notifications});
 }
 
+TEST_F(SwitchRestoreRecordTest, AFailedRestoreKeepsItsEntry) {
+    switch_everything_off();
+    set_fault("reg", {{"mode", "fail"}, {"stderr", "ERROR: Access is denied."}});
+    EXPECT_FALSE(restore_notifications(platform()).ok());
+    EXPECT_FALSE(restore_clipboard_history(platform()).ok());
+    set_fault("powershell", {{"mode", "fail"}, {"match", "SetStateAsync"}});
+    EXPECT_FALSE(restore_bluetooth(platform(), saved_bluetooth_).ok());
+    // Start-Service's error is silenced, but PowerShell's exit status tells.
+    change_machine([](json& m) {
+        for (auto& service : m["services"])
+            if (service["name"] == "vmms") service["protected"] = true;
+    });
+    restore_hypervisor(platform(), saved_hypervisor_);
+
+    expect_all_switched_off();
+    EXPECT_EQ(recorded(), kAll);
+}
+
+TEST_F(SwitchRestoreRecordTest, TheStartUpRestoresKeepWhatTheyCouldNotRestoreForTheNextStart) {
+    switch_everything_off();
+    set_fault("reg", {{"mode", "fail"}, {"stderr", "ERROR: Access is denied."}});
+
+    start_again();
+
+    EXPECT_EQ(value(kToastsEnabled), 0);
+    EXPECT_EQ(value(kClipboardHistoryEnabled), 0);
+    EXPECT_EQ(radio(), "On");
+    EXPECT_EQ(vmms_state(), "Running");
+    EXPECT_EQ(recorded(), (SwitchedOffSet{Notifications, ClipboardHistory}));
+
+    change_machine([](json& m) { m["faults"].erase("reg"); });
+    start_again();
+
+    EXPECT_EQ(value(kToastsEnabled), 1);
+    EXPECT_EQ(value(kClipboardHistoryEnabled), 1);
+    EXPECT_EQ(recorded(), std::nullopt);
+}
+
+// The record describes this machine: a roaming profile must not carry it to
+// another one.
+TEST_F(SwitchRestoreRecordTest, TheRecordLivesInTheLocalApplicationDataFolder) {
+    ASSERT_TRUE(disable_notifications(platform()).ok());
+    EXPECT_EQ(restore_record_path(platform()), record_);
+    EXPECT_EQ(recorded(), SwitchedOffSet{Notifications});
+    EXPECT_FALSE(std::filesystem::exists(roaming_ / "com.orlix.halvane" / std::string(kRestoreRecordFile)));
+}
+
+// Another client holds the lock beside the record: it owns the record, and
+// this one neither restores from it nor changes it, while its own switches
+// act.
+TEST_F(SwitchRestoreRecordTest, AClientWhoseLockAnotherHoldsLeavesTheRecordAlone) {
+    std::filesystem::create_directories(record_.parent_path());
+    const auto other = platform::try_lock_file(record_.parent_path() / "switched-off.lock");
+    ASSERT_TRUE(other.ok() && *other) << "the other client's lock";
+    switch_everything_off();
+    const std::string others_record = record_text(kAll);
+    write_record(others_record);
+    const auto calls_before = calls().size();
+
+    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
+    if (left) restore_switches_left_off(platform(), *left);  // so that the switch-offs below cannot hang
+    EXPECT_EQ(left, std::nullopt);
+    EXPECT_EQ(calls().size(), calls_before) << "nothing was restored";
+    expect_all_switched_off();
+    ASSERT_TRUE(disable_notifications(platform()).ok());
+    ASSERT_TRUE(restore_notifications(platform()).ok());
+    EXPECT_EQ(value(kToastsEnabled), 1);
+    EXPECT_EQ(file_text(record_), others_record);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(record_.parent_path()), {}), 2)
+        << "only the record and its lock";
+}
+
 TEST_F(SwitchRestoreRecordTest, WithoutAnApplicationDataFolderTheSwitchesStillAct) {
-    change_machine([](json& m) { m["folders"]["roaming_app_data"] = "not an absolute path"; });
+    change_machine([](json& m) { m["folders"]["local_app_data"] = "not an absolute path"; });
     switch_everything_off();
     expect_all_switched_off();
     EXPECT_EQ(restore_record_path(platform()), std::nullopt);

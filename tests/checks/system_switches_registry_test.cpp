@@ -1,5 +1,7 @@
 #include "checks/system_switches_registry.h"
 
+#include <cstdlib>
+
 #include "checks/system_switches_clipboard.h"
 #include "sim_machine_fixture.h"
 
@@ -119,13 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"mode", "exit_code"}, {"exit_code", 5}}, "reg exited with status 5"},
         FailedRegCase{"reg cannot start", "missing", "No such file or directory"}));
 
-TEST_F(RegistrySwitchesTest, ARefusedPolicyWriteFailsTheSwitchAfterTheUserValue) {
+// HKCU\Software\Policies is read-only for a standard user: the policy write
+// fails on every normal run, which says nothing about the switch.
+TEST_F(RegistrySwitchesTest, ARefusedPolicyWriteIsLoggedOnceAndTheUserValueAnswers) {
     set_value(kClipboardHistoryEnabled, 1);
-    set_fault("reg", {{"mode", "fail"}, {"match", "AllowClipboardHistory"}, {"stderr", "ERROR: Access is denied."}});
-    const auto disabled = disable_clipboard_history(platform());
-    ASSERT_FALSE(disabled.ok());
-    EXPECT_EQ(disabled.error(), "ERROR: Access is denied.");
-    EXPECT_EQ(value(kClipboardHistoryEnabled)["data"], 0);
+    set_fault("reg", {{"mode", "fail"}, {"match", "Policies"}, {"stderr", "ERROR: Access is denied."}});
+    // Logged once per process: the test runs in a fresh process of its own
+    // (with its own machine), whose exit status says what went wrong.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::testing::internal::CaptureStderr();
+            const bool answered = disable_clipboard_history(platform()).ok() && disable_clipboard_history(platform()).ok();
+            const std::string log = ::testing::internal::GetCapturedStderr();
+            const std::string line = "the clipboard history policy could not be written: ERROR: Access is denied.";
+            const auto first = log.find(line);
+            const bool once = first != std::string::npos && log.find(line, first + 1) == std::string::npos;
+            const bool user_value_off = value(kClipboardHistoryEnabled)["data"] == 0;
+            std::filesystem::remove_all(folder_);
+            std::_Exit(!answered ? 1 : !once ? 2 : !user_value_off ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    // A refused user value still answers, whatever the policy write did.
+    set_fault("reg", {{"mode", "fail"}, {"stderr", "ERROR: Access is denied."}});
+    const auto refused = disable_clipboard_history(platform());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "ERROR: Access is denied.");
 }
 
 TEST_F(RegistrySwitchesTest, ARefusedUserValueStillTriesThePolicy) {

@@ -237,53 +237,67 @@ describe('exam mode', () => {
   });
 });
 
+// What the exam switches: -1 stands for a registry value that is not there.
+const switches = (machine) => ({
+  toasts: machine.registry[TOASTS]?.NOC_GLOBAL_SETTING_TOASTS_ENABLED?.data ?? -1,
+  history: machine.registry[CLIPBOARD]?.EnableClipboardHistory?.data ?? -1,
+  policy: machine.registry[POLICY]?.AllowClipboardHistory?.data ?? -1,
+  radio: machine.bluetooth.radio,
+  vmms: vmms(machine).state,
+});
+const ON = { toasts: 1, history: 1, policy: -1, radio: 'On', vmms: 'Running' };
+const OFF = { toasts: 0, history: 0, policy: 0, radio: 'Off', vmms: 'Stopped' };
+
+// A machine of its own on which everything the exam switches is on (a
+// Hyper-V guest runs, clipboard history is in use), with a real local
+// application data folder for the restore record.
+function examMachine(prefix) {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  const machinePath = join(folder, 'machine.json');
+  const machine = JSON.parse(readFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), 'utf8'));
+  machine.folders.local_app_data = join(folder, 'Local');
+  machine.bluetooth = { radio: 'On' };
+  runHyperVGuest(machine);
+  machine.registry[CLIPBOARD] = { EnableClipboardHistory: dword(1) };
+  writeFileSync(machinePath, JSON.stringify(machine, null, 2));
+  return {
+    folder,
+    machinePath,
+    record: join(machine.folders.local_app_data, 'com.orlix.halvane', 'switched-off.json'),
+    readSwitches: () => switches(JSON.parse(readFileSync(machinePath, 'utf8'))),
+  };
+}
+
+// A client on the machine that has passed the wizard's notifications step
+// and started the exam, which has switched everything off.
+async function clientInExam(machine) {
+  const client = await launchClient({ env: { ORLIX_SIM_MACHINE: machine.machinePath } });
+  assert.deepEqual(await client.main.invoke('disable_notifications'), { ok: true, value: null });
+  await showStep(client.main, 'exam');
+  await waitFor(() => JSON.stringify(machine.readSwitches()) === JSON.stringify(OFF), {
+    timeout: 20000,
+    what: 'the exam start to switch everything off',
+  });
+  return client;
+}
+
 describe('a client killed in exam mode', () => {
-  let folder;
-  let machinePath;
-  let record;
+  let machine;
   const clients = [];
 
-  // What the exam switches: -1 stands for a registry value that is not there.
-  const switches = (machine) => ({
-    toasts: machine.registry[TOASTS]?.NOC_GLOBAL_SETTING_TOASTS_ENABLED?.data ?? -1,
-    history: machine.registry[CLIPBOARD]?.EnableClipboardHistory?.data ?? -1,
-    policy: machine.registry[POLICY]?.AllowClipboardHistory?.data ?? -1,
-    radio: machine.bluetooth.radio,
-    vmms: vmms(machine).state,
-  });
-  const readSwitches = () => switches(JSON.parse(readFileSync(machinePath, 'utf8')));
-  const ON = { toasts: 1, history: 1, policy: -1, radio: 'On', vmms: 'Running' };
-  const OFF = { toasts: 0, history: 0, policy: 0, radio: 'Off', vmms: 'Stopped' };
-
   before(() => {
-    folder = mkdtempSync(join(tmpdir(), 'orlix-killed-'));
-    machinePath = join(folder, 'machine.json');
-    const machine = JSON.parse(readFileSync(join(ROOT, 'resources', 'sim', 'default-machine.json'), 'utf8'));
-    machine.folders.roaming_app_data = join(folder, 'Roaming');
-    record = join(machine.folders.roaming_app_data, 'com.orlix.halvane', 'switched-off.json');
-    // Everything the exam switches is on: a Hyper-V guest runs, clipboard
-    // history is in use.
-    machine.bluetooth = { radio: 'On' };
-    runHyperVGuest(machine);
-    machine.registry[CLIPBOARD] = { EnableClipboardHistory: dword(1) };
-    writeFileSync(machinePath, JSON.stringify(machine, null, 2));
+    machine = examMachine('orlix-killed-');
   });
   after(async () => {
     for (const client of clients) await client.stop();
-    if (folder) rmSync(folder, { recursive: true, force: true });
+    if (machine) rmSync(machine.folder, { recursive: true, force: true });
   });
 
   it('leaves the machine switched off, and the next start switches it back on', async () => {
+    const { machinePath, record, readSwitches } = machine;
     assert.deepEqual(readSwitches(), ON);
-    const killed = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    const killed = await clientInExam(machine);
     clients.push(killed);
-    // The wizard's notifications step, then the exam.
-    assert.deepEqual(await killed.main.invoke('disable_notifications'), { ok: true, value: null });
-    await showStep(killed.main, 'exam');
-    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(OFF), {
-      timeout: 20000,
-      what: 'the exam start to switch everything off',
-    });
 
     killed.child.kill('SIGKILL');
     assert.deepEqual(await killed.exited, { code: null, signal: 'SIGKILL' });
@@ -299,5 +313,44 @@ describe('a client killed in exam mode', () => {
     });
     // The monitor is not running: nothing switches them off again.
     assert.deepEqual(readSwitches(), ON);
+  });
+});
+
+// A second double-click, or a link the system opens in a new process.
+describe('a second client while the first is in exam mode', () => {
+  let machine;
+  const clients = [];
+
+  before(() => {
+    machine = examMachine('orlix-second-');
+  });
+  after(async () => {
+    for (const client of clients) await client.stop();
+    if (machine) rmSync(machine.folder, { recursive: true, force: true });
+  });
+
+  it('leaves the first one\'s switches off and its record alone; once the first is gone, a start recovers', async () => {
+    const { machinePath, record, readSwitches } = machine;
+    const first = await clientInExam(machine);
+    clients.push(first);
+    const recorded = readFileSync(record, 'utf8');
+
+    const second = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(second);
+    await waitFor(() => second.stderr.includes('leaves the record alone: another client holds'), {
+      what: 'the second start to find the record owned by the first',
+    });
+    // Its own switches still act.
+    assert.deepEqual(await second.main.invoke('disable_notifications'), { ok: true, value: null });
+    assert.deepEqual(readSwitches(), OFF);
+    assert.equal(readFileSync(record, 'utf8'), recorded);
+
+    first.child.kill('SIGKILL');
+    await first.exited;
+    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(next);
+    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
+      what: 'a start after the first client to switch everything back on',
+    });
   });
 });

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "checks/system_switches_registry.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "windows_test_support.h"
 
@@ -32,9 +33,10 @@ std::wstring system_directory() {
 // A sleeping copy of the test child under a name of its own.
 class SleepingProgram {
 public:
-    explicit SleepingProgram(const std::wstring& folder, const std::wstring& image) : path_(folder + L"\\" + image) {
+    explicit SleepingProgram(const std::wstring& folder, const std::wstring& image, const std::wstring& mode = L"sleep")
+        : path_(folder + L"\\" + image) {
         CopyFileW(wide(kChild).c_str(), path_.c_str(), FALSE);
-        std::wstring command_line = L"\"" + path_ + L"\" sleep";
+        std::wstring command_line = L"\"" + path_ + L"\" " + mode;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (CreateProcessW(path_.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
@@ -49,6 +51,7 @@ public:
         CloseHandle(process_.hProcess);
     }
     DWORD pid() const { return process_.dwProcessId; }
+    void end() { TerminateProcess(process_.hProcess, 1); }
     bool ended() const { return WaitForSingleObject(process_.hProcess, 30'000) == WAIT_OBJECT_0; }
 
 private:
@@ -64,8 +67,13 @@ TEST(WindowsTools, AreTheSystemDirectorysOwn) {
     EXPECT_EQ(platform().tools().path_of(Tool::PowerShell), system + "\\WindowsPowerShell\\v1.0\\powershell.exe");
 }
 
+// A key the user owns, with the policy value's name: HKCU\Software\Policies
+// is read-only for a standard user on Windows (Wine lets anyone write it).
+constexpr checks::RegistryDword kUserOwnedValue{"HKCU\\Software\\Orlix Halvane Tests",
+                                                checks::kClipboardHistoryPolicy.name};
+
 TEST(WindowsTools, RegistrySwitchValuesAreWrittenReadAndDeletedThroughRegExe) {
-    const auto& value = checks::kClipboardHistoryPolicy;
+    const auto& value = kUserOwnedValue;
     const std::vector<std::string> query = {"query", std::string(value.key), "/v", std::string(value.name)};
     (void)run_tool(platform(), Tool::Reg, {"delete", std::string(value.key), "/v", std::string(value.name), "/f"}, 30s);
 
@@ -91,6 +99,7 @@ TEST(WindowsTools, RegistrySwitchValuesAreWrittenReadAndDeletedThroughRegExe) {
     const auto gone = run_tool(platform(), Tool::Reg, query, 30s);
     ASSERT_TRUE(gone.ok()) << gone.error();
     EXPECT_FALSE(gone->exited_with(0)) << "a value that is gone cannot be queried";
+    (void)run_tool(platform(), Tool::Reg, {"delete", std::string(value.key), "/f"}, 30s);
 }
 
 TEST(WindowsTools, TaskkillEndsAProgramByImageName) {
@@ -102,6 +111,28 @@ TEST(WindowsTools, TaskkillEndsAProgramByImageName) {
     ASSERT_TRUE(run.ok()) << run.error();
     EXPECT_TRUE(run->exited_with(0)) << run->standard_output << run->standard_error;
     EXPECT_TRUE(doomed.ended());
+}
+
+// The lock that makes one client the owner of the restore record: another
+// process's lock is refused, and it goes when that process is ended.
+TEST(WindowsFileLock, AnotherProcesssLockIsRefusedUntilThatProcessEnds) {
+    ScratchFolder folder(L"lock");
+    const std::wstring lock_file = folder.path() + L"\\switched-off.lock";
+    SleepingProgram holder(folder.path(), L"orlix-lock-holder.exe", L"lock \"" + lock_file + L"\"");
+    ASSERT_NE(holder.pid(), 0u);
+    const auto refused = [&] {
+        const auto taken = try_lock_file(std::filesystem::path(lock_file));
+        return taken.ok() && *taken == nullptr;
+    };
+    for (int i = 0; i < 600 && !refused(); ++i) Sleep(50);
+    ASSERT_TRUE(refused()) << "the holder never took the lock";
+
+    holder.end();
+    // Windows frees an ended process's locks soon after it ends, not at once.
+    for (int i = 0; i < 600 && refused(); ++i) Sleep(50);
+    const auto taken = try_lock_file(std::filesystem::path(lock_file));
+    ASSERT_TRUE(taken.ok()) << taken.error();
+    EXPECT_NE(*taken, nullptr);
 }
 
 TEST(WindowsProcessTable, ListsProcessesWithTheirImageNameAndPath) {

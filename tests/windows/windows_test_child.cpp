@@ -14,6 +14,7 @@
 //                       while it waits, then try another run; exits 0 when both
 //                       runs answer the closing text and the tree has ended
 //   env NAME            print the variable's value (UTF-8), or "(none)"
+//   lock FILE           take the file's lock, then sleep holding it
 //   sleep               sleep
 
 #include <windows.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/child_runner.h"
+#include "platform/file_lock.h"
 #include "windows_test_support.h"
 
 namespace {
@@ -145,6 +147,11 @@ int main() {
         const DWORD length = GetEnvironmentVariableW(wide(args[2]).c_str(), value, 1024);
         write_all(STD_OUTPUT_HANDLE, (length == 0 ? std::string("(none)") : utf8(std::wstring(value, length))) + "\n");
         return 0;
+    }
+    if (mode == "lock" && args.size() > 2) {
+        const auto lock = orlix::platform::try_lock_file(std::filesystem::path(wide(args[2])));
+        if (!lock.ok() || !*lock) return 11;
+        Sleep(INFINITE);
     }
     if (mode == "sleep") Sleep(INFINITE);
     return 2;
