@@ -1,5 +1,6 @@
 #include "powershell_command.h"
 
+#include "powershell_module_path.h"
 #include "powershell_output.h"
 
 namespace orlix::platform {
@@ -12,7 +13,13 @@ constexpr std::string_view kCommandSwitch = "-Command";
 Result<std::vector<std::string>> powershell_arguments(std::string_view script) {
     if (script.find('\0') != std::string_view::npos)
         return Error{"The PowerShell script holds a NUL character, which no command line can carry"};
-    return std::vector<std::string>{"-NoProfile", std::string(kCommandSwitch), std::string(kPowerShellUtf8Output),
+    // -NonInteractive: a script that would prompt fails at once instead of
+    // waiting for its deadline.
+    return std::vector<std::string>{"-NoProfile",
+                                    "-NonInteractive",
+                                    std::string(kCommandSwitch),
+                                    std::string(kPowerShellModulePath),
+                                    std::string(kPowerShellUtf8Output),
                                     std::string(script)};
 }
 

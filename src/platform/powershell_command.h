@@ -11,7 +11,8 @@
 
 namespace orlix::platform {
 
-// "-NoProfile", "-Command", the statement that makes the output UTF-8
+// "-NoProfile", "-NonInteractive", "-Command", the statement that limits the
+// module path (powershell_module_path.h), the one that makes the output UTF-8
 // (powershell_output.h) and the script. A script holding a NUL character is
 // refused: no command line can carry one, and the child would receive the
 // script cut short inside whatever literal held it.
