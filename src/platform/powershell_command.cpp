@@ -2,6 +2,8 @@
 
 #include "powershell_module_path.h"
 #include "powershell_output.h"
+#include "text/text.h"
+#include "windows_command_line.h"
 
 namespace orlix::platform {
 namespace {
@@ -33,6 +35,12 @@ Result<std::string> powershell_command_text(std::string_view script) {
         after_switch = after_switch || argument == kCommandSwitch;
     }
     return command;
+}
+
+bool powershell_command_line_fits(std::string_view program_path, std::string_view script) {
+    const auto arguments = powershell_arguments(script);
+    if (!arguments) return false;
+    return text::encode_utf16(windows_command_line(program_path, *arguments)).size() < kCommandLineUnitLimit;
 }
 
 }  // namespace orlix::platform
