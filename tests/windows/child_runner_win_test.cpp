@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/child_runner.h"
 #include "windows_test_support.h"
@@ -107,6 +114,60 @@ TEST(WindowsChildRunner, KillsAHungChildAndItsGrandchildAtTheDeadline) {
     EXPECT_TRUE(process_has_ended(child));
     // The job object ends the whole tree together with the child.
     EXPECT_TRUE(await_process_end(grandchild));
+}
+
+// A process outside the job (here this one, into which the child hands its
+// standard output) keeps the pipe open after the deadline kill, and writes
+// into it without pause, so that the reader is mostly between two reads
+// rather than inside one: a single cancel then finds nothing to cancel.
+TEST(WindowsChildRunner, ReturnsAtTheDeadlineWhileAProcessOutsideTheJobHoldsThePipe) {
+    ScratchFolder folder(L"outside-holder");
+    const std::wstring handle_file = folder.path() + L"\\handle.txt";
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::optional<Result<ChildExit>> result;
+    std::thread run([&] {
+        auto answer = run_hidden_child(kChild, {"hand-over", std::to_string(GetCurrentProcessId()), utf8(handle_file)}, 3s);
+        std::lock_guard lock(mutex);
+        result = std::move(answer);
+        returned.notify_all();
+    });
+
+    std::uintptr_t value = 0;
+    for (int i = 0; i < 600 && value == 0; ++i) {
+        Sleep(50);
+        std::ifstream(handle_file.c_str()) >> value;
+    }
+    const auto held = reinterpret_cast<HANDLE>(value);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    if (held) {
+        for (int i = 0; i < 4; ++i) {
+            writers.emplace_back([&] {
+                DWORD written = 0;
+                while (!stop && WriteFile(held, "x", 1, &written, nullptr)) {
+                }
+            });
+        }
+    }
+
+    bool answered = false;
+    {
+        std::unique_lock lock(mutex);
+        answered = returned.wait_for(lock, 60s, [&] { return result.has_value(); });
+    }
+    // Whatever happened, the run must end before the test does: the writers
+    // stop, and with the last write end closed the pipe ends too.
+    stop = true;
+    for (auto& writer : writers) writer.join();
+    if (held) CloseHandle(held);
+    run.join();
+
+    ASSERT_NE(value, 0u) << "the child never handed its standard output over";
+    EXPECT_TRUE(answered) << "the runner still waited a minute after the deadline";
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error(), deadline_passed_text(kChild, 3s));
 }
 
 TEST(WindowsChildRunner, ChildrenDieWithTheClient) {

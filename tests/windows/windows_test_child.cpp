@@ -14,12 +14,16 @@
 //                       while it waits, then try another run; exits 0 when both
 //                       runs answer the closing text and the tree has ended
 //   env NAME            print the variable's value (UTF-8), or "(none)"
+//   hand-over PID FILE  duplicate standard output into process PID, a process
+//                       outside the runner's job, write the handle's value in
+//                       that process to FILE, sleep
 //   sleep               sleep
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -145,6 +149,19 @@ int main() {
         const DWORD length = GetEnvironmentVariableW(wide(args[2]).c_str(), value, 1024);
         write_all(STD_OUTPUT_HANDLE, (length == 0 ? std::string("(none)") : utf8(std::wstring(value, length))) + "\n");
         return 0;
+    }
+    if (mode == "hand-over" && args.size() > 3) {
+        const HANDLE outside = OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(std::stoul(args[2])));
+        HANDLE held = nullptr;
+        if (!outside || !DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), outside, &held, 0,
+                                         FALSE, DUPLICATE_SAME_ACCESS))
+            return 5;
+        // Written whole under another name first, so that no reader sees half of it.
+        const std::wstring file = wide(args[3]);
+        const std::wstring partial = file + L".partial";
+        std::ofstream(partial.c_str()) << reinterpret_cast<std::uintptr_t>(held) << "\n";
+        if (!MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return 6;
+        Sleep(INFINITE);
     }
     if (mode == "sleep") Sleep(INFINITE);
     return 2;

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -53,10 +54,11 @@ DWORD milliseconds_until(Clock::time_point deadline) {
     return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
 }
 
-void read_to_end(HANDLE pipe, std::string& sink) {
+// Reads until the pipe ends, or until the run gives up on it.
+void read_to_end(HANDLE pipe, std::string& sink, const std::atomic<bool>& given_up) {
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+    while (!given_up && ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
 }
 
 }  // namespace
@@ -138,8 +140,9 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     std::mutex mutex;
     std::condition_variable drained;
     int streams_done = 0;
+    std::atomic<bool> given_up{false};
     auto reader = [&](HANDLE pipe, std::string& sink) {
-        read_to_end(pipe, sink);
+        read_to_end(pipe, sink, given_up);
         std::lock_guard lock(mutex);
         ++streams_done;
         drained.notify_all();
@@ -157,8 +160,17 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     if (!finished) {
         kill_tree();
         WaitForSingleObject(child.get(), INFINITE);
-        CancelIoEx(out_read.get(), nullptr);
-        CancelIoEx(err_read.get(), nullptr);
+        // A process outside the job may still hold a pipe, so a read need not
+        // end by itself. A cancel reaches only a read in progress: one that a
+        // reader starts just after it would wait for ever, so the readers are
+        // told to stop and cancelled until both are done.
+        given_up = true;
+        std::unique_lock lock(mutex);
+        while (streams_done < 2) {
+            CancelIoEx(out_read.get(), nullptr);
+            CancelIoEx(err_read.get(), nullptr);
+            drained.wait_for(lock, std::chrono::milliseconds(10), [&] { return streams_done == 2; });
+        }
     }
     out_reader.join();
     err_reader.join();
