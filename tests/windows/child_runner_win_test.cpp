@@ -170,6 +170,26 @@ TEST(WindowsChildRunner, ReturnsAtTheDeadlineWhileAProcessOutsideTheJobHoldsTheP
     EXPECT_EQ(result->error(), deadline_passed_text(kChild, 3s));
 }
 
+// reg.exe and taskkill.exe write in the OEM code page; this child writes so
+// under their names.
+class OemTools : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(OemTools, OutputIsDecodedFromTheOemCodePage) {
+    ASSERT_NE(GetOEMCP(), static_cast<UINT>(CP_UTF8)) << "an OEM code page of UTF-8 would show nothing";
+    ScratchFolder folder(L"oem");
+    const std::wstring tool = folder.path() + L"\\" + GetParam();
+    ASSERT_TRUE(CopyFileW(wide(kChild).c_str(), tool.c_str(), FALSE));
+    // Letters that code pages 437 and 850 both hold.
+    const std::string message = "Zugriff verweigert: Schlüssel Größe, accès refusé à l'élève";
+    const auto run = run_hidden_child(utf8(tool), {"oem", message}, 30s);
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_EQ(run->exit_code, 0) << "OEM code page " << GetOEMCP() << " cannot hold the message";
+    EXPECT_EQ(run->standard_output, message + "\n");
+    EXPECT_EQ(run->standard_error, message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OemTools, ::testing::Values(L"reg.exe", L"taskkill.exe", L"REG.EXE"));
+
 TEST(WindowsChildRunner, ChildrenDieWithTheClient) {
     ScratchFolder folder(L"client");
     const std::wstring pid_file = folder.path() + L"\\pids.txt";

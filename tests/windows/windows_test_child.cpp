@@ -17,6 +17,9 @@
 //   hand-over PID FILE  duplicate standard output into process PID, a process
 //                       outside the runner's job, write the handle's value in
 //                       that process to FILE, sleep
+//   oem TEXT            print TEXT in the OEM code page, as reg.exe and
+//                       taskkill.exe write, on standard output and error;
+//                       exit 8 when the code page cannot hold it
 //   sleep               sleep
 
 #include <windows.h>
@@ -162,6 +165,19 @@ int main() {
         std::ofstream(partial.c_str()) << reinterpret_cast<std::uintptr_t>(held) << "\n";
         if (!MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return 6;
         Sleep(INFINITE);
+    }
+    if (mode == "oem" && args.size() > 2) {
+        const std::wstring text = wide(args[2] + "\n");
+        BOOL lossy = FALSE;
+        const int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                             nullptr, 0, nullptr, &lossy);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(),
+                            size, nullptr, &lossy);
+        if (size <= 0 || lossy) return 8;
+        write_all(STD_OUTPUT_HANDLE, bytes);
+        write_all(STD_ERROR_HANDLE, bytes);
+        return 0;
     }
     if (mode == "sleep") Sleep(INFINITE);
     return 2;

@@ -61,6 +61,21 @@ void read_to_end(HANDLE pipe, std::string& sink, const std::atomic<bool>& given_
     while (!given_up && ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
 }
 
+// reg.exe and taskkill.exe write in the console's code page, which for the
+// hidden console they are given is the OEM code page (437, 850, ...): a
+// German or French message would not be UTF-8. PowerShell is told to write
+// UTF-8 (powershell_output.h).
+bool writes_oem_text(std::string_view program_path) {
+    const auto separator = program_path.find_last_of("\\/");
+    const std::string_view name = separator == std::string_view::npos ? program_path : program_path.substr(separator + 1);
+    return text::equals_ignore_ascii_case(name, "reg.exe") || text::equals_ignore_ascii_case(name, "taskkill.exe");
+}
+
+std::string decode_output(std::string_view program_path, std::string_view bytes) {
+    if (writes_oem_text(program_path)) return windows::from_code_page(bytes, CP_OEMCP);
+    return text::decode_utf8_lossy(bytes);
+}
+
 }  // namespace
 
 Result<ChildExit> run_hidden_child(const std::string& program_path, const std::vector<std::string>& arguments,
@@ -180,8 +195,8 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     DWORD exit_code = 0;
     ChildExit exit;
     if (GetExitCodeProcess(child.get(), &exit_code)) exit.exit_code = static_cast<int>(exit_code);
-    exit.standard_output = text::decode_utf8_lossy(out_bytes);
-    exit.standard_error = text::decode_utf8_lossy(err_bytes);
+    exit.standard_output = decode_output(program_path, out_bytes);
+    exit.standard_error = decode_output(program_path, err_bytes);
     return exit;
 }
 
