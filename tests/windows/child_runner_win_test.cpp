@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/child_runner.h"
+#include "platform/powershell_command.h"
 #include "windows_test_support.h"
 
 namespace orlix::platform {
@@ -168,6 +169,26 @@ TEST(WindowsChildRunner, ReturnsAtTheDeadlineWhileAProcessOutsideTheJobHoldsTheP
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(result->ok());
     EXPECT_EQ(result->error(), deadline_passed_text(kChild, 3s));
+}
+
+// The batches are split by the length that powershell_command_line_fits
+// counts: the longest command line it passes must start, and one unit more
+// must be refused as Windows refuses it. (The child stands in for
+// PowerShell: any exit status shows that it started.)
+TEST(WindowsChildRunner, ACommandLineStartsExactlyWhilePowerShellsLengthCountFitsIt) {
+    std::size_t fits = 0, too_long = 40'000;
+    ASSERT_FALSE(powershell_command_line_fits(kChild, std::string(too_long, 'x')));
+    while (too_long - fits > 1) {
+        const std::size_t middle = (fits + too_long) / 2;
+        (powershell_command_line_fits(kChild, std::string(middle, 'x')) ? fits : too_long) = middle;
+    }
+    const auto longest = run_hidden_child(kChild, *powershell_arguments(std::string(fits, 'x')), 30s);
+    EXPECT_TRUE(longest.ok()) << longest.error();
+    // Wine starts longer command lines too; Windows refuses them.
+    if (running_under_wine()) return;
+    const auto refused = run_hidden_child(kChild, *powershell_arguments(std::string(too_long, 'x')), 30s);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), system_text(ERROR_FILENAME_EXCED_RANGE));
 }
 
 // reg.exe and taskkill.exe write in the OEM code page; this child writes so
