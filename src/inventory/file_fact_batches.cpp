@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/powershell_command.h"
 #include "running_app_scripts.h"
 #include "scan_script_run.h"
 #include "text/text.h"
@@ -55,19 +56,42 @@ void store_all(session::Poisonable<Map>& cache, Map facts) {
     });
 }
 
+using ScriptFor = std::string (*)(const std::vector<std::string>&);
+
+// The candidates in runs, in order, each as many as one PowerShell command
+// line holds: Windows refuses to start a longer one, whatever the count. A
+// path too long to go even alone makes a run of its own, which then fails.
+std::vector<std::vector<std::string>> runs_that_fit(platform::Platform& platform, ScriptFor script_for,
+                                                    const std::vector<std::string>& candidates) {
+    const std::string program = platform.tools().path_of(platform::Tool::PowerShell);
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> run;
+    for (const auto& path : candidates) {
+        run.push_back(path);
+        if (run.size() > 1 && !platform::powershell_command_line_fits(program, script_for(run))) {
+            run.pop_back();
+            runs.push_back(std::move(run));
+            run = {path};
+        }
+    }
+    if (!run.empty()) runs.push_back(std::move(run));
+    return runs;
+}
+
 // Runs the batch script for the candidates and stores what its output says;
 // nothing runs without candidates. A script that could not start, was killed
-// or did not exit 0 stores nothing and fails the scan: read as facts, its
-// silence would refuse genuine programs or pass renamed ones.
+// or did not exit 0 stores nothing of its run and fails the scan: read as
+// facts, its silence would refuse genuine programs or pass renamed ones.
 template <class Map, class ReadOutput>
-Status run_batch(platform::Platform& platform, std::string (*script_for)(const std::vector<std::string>&),
-                 const std::vector<std::string>& candidates, session::Poisonable<Map>& cache, ReadOutput read_output,
-                 std::chrono::milliseconds deadline, std::string_view failure) {
-    if (candidates.empty()) return ok_status();
-    const auto output = run_scan_script(platform, script_for(candidates), deadline,
-                                        {WhenNotStarted::Fails, ExitStatus::MustBeZero}, failure);
-    if (!output) return Error{output.error()};
-    store_all(cache, read_output(*output, candidates));
+Status run_batch(platform::Platform& platform, ScriptFor script_for, const std::vector<std::string>& candidates,
+                 session::Poisonable<Map>& cache, ReadOutput read_output, std::chrono::milliseconds deadline,
+                 std::string_view failure) {
+    for (const auto& run : runs_that_fit(platform, script_for, candidates)) {
+        const auto output = run_scan_script(platform, script_for(run), deadline,
+                                            {WhenNotStarted::Fails, ExitStatus::MustBeZero}, failure);
+        if (!output) return Error{output.error()};
+        store_all(cache, read_output(*output, run));
+    }
     return ok_status();
 }
 

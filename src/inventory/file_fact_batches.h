@@ -1,8 +1,9 @@
 #pragma once
-// The two batches of the running-application scan: one PowerShell run per
-// kind asks about every path not yet cached. A batch that fails stores
-// nothing, so that the next scan asks again instead of keeping a verdict that
-// no check produced, and fails the scan.
+// The two batches of the running-application scan: per kind, PowerShell
+// asks about every path not yet cached, in as few runs as the length of a
+// command line allows. A run that fails stores nothing of its own, so that
+// the next scan asks again instead of keeping a verdict that no check
+// produced, and fails the scan.
 
 #include <chrono>
 #include <string>
@@ -42,9 +43,9 @@ std::unordered_map<std::string, bool> read_signature_output(std::string_view out
 std::unordered_map<std::string, VersionNames> read_version_name_output(std::string_view output,
                                                                        const std::vector<std::string>& candidates);
 
-// Run the batch for the candidates (nothing when there are none), killed at
-// `deadline`, and store what it answers; an error when it could not start,
-// was killed or did not exit 0.
+// Run the batch for the candidates (nothing when there are none), each run
+// killed at `deadline`, and store what it answers; an error when a run could
+// not start, was killed or did not exit 0.
 Status run_signature_batch(platform::Platform& platform, const std::vector<std::string>& candidates,
                            FileFactCaches& caches, std::chrono::milliseconds deadline);
 Status run_version_name_batch(platform::Platform& platform, const std::vector<std::string>& candidates,

@@ -26,7 +26,9 @@ struct ChildExit {
     // The exit code, or none when the child ended without one (killed by a
     // signal on Linux).
     std::optional<int> exit_code;
-    // Both streams decoded as UTF-8, invalid sequences replaced by U+FFFD.
+    // Both streams decoded as UTF-8, invalid sequences replaced by U+FFFD;
+    // on Windows, reg.exe's and taskkill.exe's from the OEM code page they
+    // write in.
     std::string standard_output;
     std::string standard_error;
 

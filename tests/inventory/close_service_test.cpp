@@ -13,10 +13,12 @@ using nlohmann::json;
 
 class CloseService : public SimMachineTest {
 protected:
-    void add_service(const std::string& name) {
+    void add_service(const std::string& name, json extra = json::object()) {
         change_machine([&](json& m) {
-            m["services"].push_back(
-                {{"name", name}, {"display_name", name}, {"path_name", "C:\\Tools\\agent.exe"}, {"state", "Running"}});
+            json service = {
+                {"name", name}, {"display_name", name}, {"path_name", "C:\\Tools\\agent.exe"}, {"state", "Running"}};
+            service.update(extra);
+            m["services"].push_back(std::move(service));
         });
     }
 
@@ -53,28 +55,64 @@ INSTANTIATE_TEST_SUITE_P(Names, InvalidServiceName,
 TEST_F(CloseService, StopsTheServiceByItsLowerCasedNameAndAnswersWithTheNameAsSent) {
     add_service("SpyAgent");
     EXPECT_EQ(*close_service(platform(), "SpyAgent"), "Stopped service SpyAgent");
-    EXPECT_EQ(powershell_scripts(),
-              std::vector<std::string>{"Stop-Service -Name 'spyagent' -Force -ErrorAction SilentlyContinue"});
+    ASSERT_EQ(powershell_scripts().size(), 1u);
+    EXPECT_TRUE(powershell_scripts()[0].starts_with("$name = 'spyagent'\nStop-Service -Name $name -Force"));
     EXPECT_EQ(state_of("SpyAgent"), "Stopped");
 }
 
 TEST_F(CloseService, QuotesInTheNameAreDoubledInsideTheLiteral) {
     add_service("O'Brien\u2019s Agent");
     EXPECT_EQ(*close_service(platform(), "O'Brien\u2019s Agent"), "Stopped service O'Brien\u2019s Agent");
-    EXPECT_EQ(powershell_scripts().at(0),
-              "Stop-Service -Name 'o''brien\u2019\u2019s agent' -Force -ErrorAction SilentlyContinue");
+    EXPECT_TRUE(powershell_scripts().at(0).starts_with("$name = 'o''brien\u2019\u2019s agent'\n"));
     EXPECT_EQ(state_of("O'Brien\u2019s Agent"), "Stopped");
 }
 
 TEST_F(CloseService, CodeInTheNameStaysText) {
     add_service("agent");
-    EXPECT_EQ(*close_service(platform(), "x'; Stop-Service agent; '"), "Stopped service x'; Stop-Service agent; '");
+    const auto answer = close_service(platform(), "x'; Stop-Service agent; '");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(),
+              "Failed to stop service x'; Stop-Service agent; ': Cannot find any service with service name "
+              "'x'; stop-service agent; ''.");
     EXPECT_EQ(state_of("agent"), "Running");
 }
 
-TEST_F(CloseService, AServiceThatDoesNotExistIsStillAnsweredAsStopped) {
-    EXPECT_EQ(*close_service(platform(), "NoSuchService"), "Stopped service NoSuchService");
-    EXPECT_EQ(powershell_scripts().size(), 1u);
+struct NotStopped {
+    const char* label;
+    json service;  // added under the name "Agent"; null: no such service
+    const char* error;
+};
+
+void PrintTo(const NotStopped& row, std::ostream* out) { *out << row.label; }
+
+class ServiceNotStopped : public CloseService, public ::testing::WithParamInterface<NotStopped> {};
+
+// Most services refuse a standard user; an answer of success would hide that.
+TEST_P(ServiceNotStopped, IsAnErrorThatSaysWhy) {
+    if (!GetParam().service.is_null()) add_service("Agent", GetParam().service);
+    const auto answer = close_service(platform(), "Agent");
+    ASSERT_FALSE(answer.ok()) << *answer;
+    EXPECT_EQ(answer.error(), GetParam().error);
+    if (!GetParam().service.is_null()) EXPECT_EQ(state_of("Agent"), "Running");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceNotStopped,
+    ::testing::Values(
+        NotStopped{"missing", nullptr,
+                   "Failed to stop service Agent: Cannot find any service with service name 'agent'."},
+        NotStopped{"refused", {{"protected", true}},
+                   "Failed to stop service Agent: Service 'Agent (Agent)' cannot be stopped due to the following "
+                   "error: Cannot open Agent service on computer '.'."},
+        NotStopped{"running_again", {{"restarts", true}}, "Failed to stop service Agent: it is still running"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CloseService, AScriptThatGivesNoAnswerIsAnError) {
+    add_service("Agent");
+    set_fault("powershell", {{"mode", "fail"}, {"stderr", "Stop-Service : boom"}});
+    const auto answer = close_service(platform(), "Agent");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Failed to stop service Agent: Stop-Service : boom");
 }
 
 TEST_F(CloseService, PowerShellThatCannotStartIsTheError) {

@@ -26,10 +26,18 @@ TEST_F(FakeToolsTest, UnknownScriptFailsLikeAParseError) {
     EXPECT_NE(run->standard_error.find("+ Write-Output 'HALVANE_OK_ORLlX'"), std::string::npos);
 }
 
-TEST_F(FakeToolsTest, PowerShellIsOnlyAnsweredWithNoProfileAndCommand) {
-    const auto partial = run(Tool::PowerShell, {"-Command", "Write-Output 'HALVANE_OK_ORLIX'"});
-    ASSERT_TRUE(partial.ok()) << partial.error();
-    EXPECT_TRUE(partial->exited_with(1));
+TEST_F(FakeToolsTest, PowerShellIsOnlyAnsweredAsTheSystemStartsIt) {
+    const std::string script = "Write-Output 'HALVANE_OK_ORLIX'";
+    const std::vector<std::vector<std::string>> partial_starts = {
+        {"-Command", script},
+        {"-NoProfile", "-Command", script},
+        {"-NoProfile", "-NonInteractive", "-Command"},
+    };
+    for (const auto& arguments : partial_starts) {
+        const auto partial = run(Tool::PowerShell, arguments);
+        ASSERT_TRUE(partial.ok()) << partial.error();
+        EXPECT_TRUE(partial->exited_with(1)) << arguments.size() << " arguments";
+    }
     const auto known = platform::run_powershell(platform(), "Write-Output 'HALVANE_OK_ORLIX'");
     ASSERT_TRUE(known.ok()) << known.error();
     EXPECT_EQ(known->standard_output, "HALVANE_OK_ORLIX\r\n");

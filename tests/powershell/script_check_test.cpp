@@ -56,7 +56,7 @@ struct CheckedRun {
 };
 
 // Scripts made to break one rule each: the check must see every one.
-enum class Rule { ParseError, OutsideText, NewSyntax, PatternPath };
+enum class Rule { ParseError, OutsideText, NewSyntax, PatternPath, ModulePathLate };
 struct BrokenScript {
     std::string label;
     Rule rule;
@@ -96,6 +96,12 @@ std::vector<BrokenScript> broken_scripts() {
          "", {}},
         {"-Path", Rule::PatternPath, "Remove-Item -Path 'C:\\[d]' -Recurse", "", {}},
         {"a path after a switch", Rule::PatternPath, "Get-ChildItem -Recurse 'C:\\[d]'", "", {}},
+        {"the module path limited after a cmdlet ran", Rule::ModulePathLate,
+         "Get-Date\n$env:PSModulePath = $PSHOME + '\\Modules'", "", {}},
+        {"a module loaded before the module path is limited", Rule::ModulePathLate,
+         "using module PnpDevice\n$env:PSModulePath = $PSHOME + '\\Modules'", "", {}},
+        {"the module path limited to another folder", Rule::ModulePathLate,
+         "$env:PSModulePath = $HOME + '\\Modules'", "", {}},
     };
 }
 
@@ -310,6 +316,15 @@ TEST_F(PowerShellScripts, GivePathsToCmdletsOnlyAsLiteralPaths) {
     }
 }
 
+// A module in the user's own folder could otherwise answer for a cmdlet.
+TEST_F(PowerShellScripts, FirstLimitTheModulePathToPowerShellsOwnFolder) {
+    for (const auto& c : check().cases) {
+        if (c.refused) continue;
+        const auto late = module_path_not_limited_first(check().facts[c.script]);
+        EXPECT_TRUE(late.empty()) << c.builder << ", " << c.source.label << ":" << joined(late);
+    }
+}
+
 TEST_F(PowerShellScripts, AScriptHoldingANulIsNeverSent) {
     std::size_t refused = 0;
     for (const auto& c : check().cases) {
@@ -329,6 +344,7 @@ TEST_F(PowerShellScripts, TheChecksSeeScriptsThatBreakTheirRules) {
             break;
         case Rule::NewSyntax: EXPECT_FALSE(windows_powershell_51_gaps(facts).empty()) << b.label; break;
         case Rule::PatternPath: EXPECT_FALSE(paths_given_as_patterns(facts).empty()) << b.label; break;
+        case Rule::ModulePathLate: EXPECT_FALSE(module_path_not_limited_first(facts).empty()) << b.label; break;
         }
     }
 }

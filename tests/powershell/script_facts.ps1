@@ -58,6 +58,17 @@ function Get-CommandFacts([System.Management.Automation.Language.CommandAst]$Com
     [ordered]@{ name = "$($Command.GetCommandName())"; elements = $elements.ToArray() }
 }
 
+# The text of what runs first: the first statement, or the kind of what
+# comes before the statements (a using statement or a #requires line loads
+# modules before any statement runs).
+function Get-FirstStatement([System.Management.Automation.Language.ScriptBlockAst]$Tree) {
+    if ($Tree.UsingStatements.Count -gt 0) { return '(a using statement)' }
+    if ($null -ne $Tree.ScriptRequirements) { return '(a #requires line)' }
+    if ($Tree.ParamBlock -or $Tree.DynamicParamBlock -or $Tree.BeginBlock -or $Tree.ProcessBlock) { return '(a block before the statements)' }
+    if ($null -eq $Tree.EndBlock -or $Tree.EndBlock.Statements.Count -eq 0) { return '' }
+    $Tree.EndBlock.Statements[0].Extent.Text
+}
+
 function Get-ScriptFacts([string]$Text) {
     $tokens = $null
     $errors = $null
@@ -83,6 +94,7 @@ function Get-ScriptFacts([string]$Text) {
         commands = @($nodes | Where-Object { $_ -is [System.Management.Automation.Language.CommandAst] } | ForEach-Object { Get-CommandFacts $_ })
         replace_with_script_block = $replaceBlocks
         exits = @($nodes | Where-Object { $_ -is [System.Management.Automation.Language.ExitStatementAst] }).Count
+        first_statement = Get-FirstStatement $tree
     }
 }
 
@@ -96,6 +108,8 @@ function Invoke-WithStandIns([string]$Text, $Machine, [string]$Culture, $Facts) 
 
     $script:Machine = $Machine
     $savedCulture = [System.Globalization.CultureInfo]::CurrentCulture
+    # Every script sets the module path; the next run, and this one's end, need it back.
+    $savedModulePath = $env:PSModulePath
     $errors = [System.Collections.Generic.List[string]]::new()
     $lines = [System.Collections.Generic.List[string]]::new()
     try {
@@ -112,6 +126,7 @@ function Invoke-WithStandIns([string]$Text, $Machine, [string]$Culture, $Facts) 
         $errors.Add("$_")
     } finally {
         [System.Globalization.CultureInfo]::CurrentCulture = $savedCulture
+        $env:PSModulePath = $savedModulePath
     }
     [ordered]@{ output = $lines.ToArray(); errors = $errors.ToArray() }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/powershell_module_path.h"
 #include "script_catalogue.h"
 #include "text/text.h"
 
@@ -95,7 +96,17 @@ ScriptFacts script_facts_from_json(const json& facts) {
         read.commands.push_back({command.value("name", std::string()), strings_of(command.value("elements", json::array()))});
     }
     read.replace_with_script_block = facts.value("replace_with_script_block", 0);
+    read.first_statement = facts.value("first_statement", std::string());
     return read;
+}
+
+std::vector<std::string> module_path_not_limited_first(const ScriptFacts& facts) {
+    // The statement is given with its closing ";", which ends it but is no part of it.
+    std::string_view wanted = platform::kPowerShellModulePath;
+    if (wanted.ends_with(';')) wanted.remove_suffix(1);
+    if (facts.first_statement == wanted) return {};
+    return {"the script starts with " + (facts.first_statement.empty() ? std::string("nothing")
+                                                                       : facts.first_statement.substr(0, 80))};
 }
 
 std::vector<std::string> windows_powershell_51_gaps(const ScriptFacts& facts) {

@@ -26,12 +26,18 @@ struct ScriptFacts {
     std::vector<std::string> expandable_strings;
     std::vector<CommandFacts> commands;
     int replace_with_script_block = 0;
+    // The text of the first statement, or what comes before the statements.
+    std::string first_statement;
 };
 
 ScriptFacts script_facts_from_json(const nlohmann::json& facts);
 
 // The syntax found that Windows PowerShell 5.1 does not have, described.
 std::vector<std::string> windows_powershell_51_gaps(const ScriptFacts& facts);
+
+// What runs before the statement that limits the module path to
+// PowerShell's own folder, described; nothing when that statement is first.
+std::vector<std::string> module_path_not_limited_first(const ScriptFacts& facts);
 
 // The commands that take a path (and read it as a wildcard pattern unless it
 // comes as -LiteralPath) that are given one another way, described.

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/child_runner.h"
+#include "platform/powershell_command.h"
 #include "windows_test_support.h"
 
 namespace orlix::platform {
@@ -108,6 +116,100 @@ TEST(WindowsChildRunner, KillsAHungChildAndItsGrandchildAtTheDeadline) {
     // The job object ends the whole tree together with the child.
     EXPECT_TRUE(await_process_end(grandchild));
 }
+
+// A process outside the job (here this one, into which the child hands its
+// standard output) keeps the pipe open after the deadline kill, and writes
+// into it without pause, so that the reader is mostly between two reads
+// rather than inside one: a single cancel then finds nothing to cancel.
+TEST(WindowsChildRunner, ReturnsAtTheDeadlineWhileAProcessOutsideTheJobHoldsThePipe) {
+    ScratchFolder folder(L"outside-holder");
+    const std::wstring handle_file = folder.path() + L"\\handle.txt";
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::optional<Result<ChildExit>> result;
+    std::thread run([&] {
+        auto answer = run_hidden_child(kChild, {"hand-over", std::to_string(GetCurrentProcessId()), utf8(handle_file)}, 3s);
+        std::lock_guard lock(mutex);
+        result = std::move(answer);
+        returned.notify_all();
+    });
+
+    std::uintptr_t value = 0;
+    for (int i = 0; i < 600 && value == 0; ++i) {
+        Sleep(50);
+        std::ifstream(handle_file.c_str()) >> value;
+    }
+    const auto held = reinterpret_cast<HANDLE>(value);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    if (held) {
+        for (int i = 0; i < 4; ++i) {
+            writers.emplace_back([&] {
+                DWORD written = 0;
+                while (!stop && WriteFile(held, "x", 1, &written, nullptr)) {
+                }
+            });
+        }
+    }
+
+    bool answered = false;
+    {
+        std::unique_lock lock(mutex);
+        answered = returned.wait_for(lock, 60s, [&] { return result.has_value(); });
+    }
+    // Whatever happened, the run must end before the test does: the writers
+    // stop, and with the last write end closed the pipe ends too.
+    stop = true;
+    for (auto& writer : writers) writer.join();
+    if (held) CloseHandle(held);
+    run.join();
+
+    ASSERT_NE(value, 0u) << "the child never handed its standard output over";
+    EXPECT_TRUE(answered) << "the runner still waited a minute after the deadline";
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->ok());
+    EXPECT_EQ(result->error(), deadline_passed_text(kChild, 3s));
+}
+
+// The batches are split by the length that powershell_command_line_fits
+// counts: the longest command line it passes must start, and one unit more
+// must be refused as Windows refuses it. (The child stands in for
+// PowerShell: any exit status shows that it started.)
+TEST(WindowsChildRunner, ACommandLineStartsExactlyWhilePowerShellsLengthCountFitsIt) {
+    std::size_t fits = 0, too_long = 40'000;
+    ASSERT_FALSE(powershell_command_line_fits(kChild, std::string(too_long, 'x')));
+    while (too_long - fits > 1) {
+        const std::size_t middle = (fits + too_long) / 2;
+        (powershell_command_line_fits(kChild, std::string(middle, 'x')) ? fits : too_long) = middle;
+    }
+    const auto longest = run_hidden_child(kChild, *powershell_arguments(std::string(fits, 'x')), 30s);
+    EXPECT_TRUE(longest.ok()) << longest.error();
+    // Wine starts longer command lines too; Windows refuses them.
+    if (running_under_wine()) return;
+    const auto refused = run_hidden_child(kChild, *powershell_arguments(std::string(too_long, 'x')), 30s);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), system_text(ERROR_FILENAME_EXCED_RANGE));
+}
+
+// reg.exe and taskkill.exe write in the OEM code page; this child writes so
+// under their names.
+class OemTools : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(OemTools, OutputIsDecodedFromTheOemCodePage) {
+    ASSERT_NE(GetOEMCP(), static_cast<UINT>(CP_UTF8)) << "an OEM code page of UTF-8 would show nothing";
+    ScratchFolder folder(L"oem");
+    const std::wstring tool = folder.path() + L"\\" + GetParam();
+    ASSERT_TRUE(CopyFileW(wide(kChild).c_str(), tool.c_str(), FALSE));
+    // Letters that code pages 437 and 850 both hold.
+    const std::string message = "Zugriff verweigert: Schlüssel Größe, accès refusé à l'élève";
+    const auto run = run_hidden_child(utf8(tool), {"oem", message}, 30s);
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_EQ(run->exit_code, 0) << "OEM code page " << GetOEMCP() << " cannot hold the message";
+    EXPECT_EQ(run->standard_output, message + "\n");
+    EXPECT_EQ(run->standard_error, message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OemTools, ::testing::Values(L"reg.exe", L"taskkill.exe", L"REG.EXE"));
 
 TEST(WindowsChildRunner, ChildrenDieWithTheClient) {
     ScratchFolder folder(L"client");

@@ -15,12 +15,19 @@
 //                       runs answer the closing text and the tree has ended
 //   env NAME            print the variable's value (UTF-8), or "(none)"
 //   lock FILE           take the file's lock, then sleep holding it
+//   hand-over PID FILE  duplicate standard output into process PID, a process
+//                       outside the runner's job, write the handle's value in
+//                       that process to FILE, sleep
+//   oem TEXT            print TEXT in the OEM code page, as reg.exe and
+//                       taskkill.exe write, on standard output and error;
+//                       exit 8 when the code page cannot hold it
 //   sleep               sleep
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -152,6 +159,32 @@ int main() {
         const auto lock = orlix::platform::try_lock_file(std::filesystem::path(wide(args[2])));
         if (!lock.ok() || !*lock) return 11;
         Sleep(INFINITE);
+    }
+    if (mode == "hand-over" && args.size() > 3) {
+        const HANDLE outside = OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(std::stoul(args[2])));
+        HANDLE held = nullptr;
+        if (!outside || !DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), outside, &held, 0,
+                                         FALSE, DUPLICATE_SAME_ACCESS))
+            return 5;
+        // Written whole under another name first, so that no reader sees half of it.
+        const std::wstring file = wide(args[3]);
+        const std::wstring partial = file + L".partial";
+        std::ofstream(partial.c_str()) << reinterpret_cast<std::uintptr_t>(held) << "\n";
+        if (!MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return 6;
+        Sleep(INFINITE);
+    }
+    if (mode == "oem" && args.size() > 2) {
+        const std::wstring text = wide(args[2] + "\n");
+        BOOL lossy = FALSE;
+        const int size = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                             nullptr, 0, nullptr, &lossy);
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(),
+                            size, nullptr, &lossy);
+        if (size <= 0 || lossy) return 8;
+        write_all(STD_OUTPUT_HANDLE, bytes);
+        write_all(STD_ERROR_HANDLE, bytes);
+        return 0;
     }
     if (mode == "sleep") Sleep(INFINITE);
     return 2;

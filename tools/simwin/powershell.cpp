@@ -1,10 +1,13 @@
-// powershell.exe: only "-NoProfile -Command [<UTF-8 output>] <script>" is
-// answered, as the system only ever starts it so. Without the statement that
+// powershell.exe: only "-NoProfile -NonInteractive -Command [<module path>]
+// [<UTF-8 output>] <script>" is answered, as the system only ever starts it
+// so. The module path statement changes nothing here: the fake has no
+// modules to look for. Without the statement that
 // switches its output to UTF-8, it writes as Windows PowerShell does, in the
 // console's code page: here 1252, as on a Western European Windows.
 
 #include <algorithm>
 
+#include "platform/powershell_module_path.h"
 #include "platform/powershell_output.h"
 #include "script_table.h"
 #include "text/text.h"
@@ -51,13 +54,24 @@ ToolReply answer(ToolContext& context, const std::string& script) {
 }  // namespace
 
 ToolReply run_powershell(ToolContext& context, const std::vector<std::string>& arguments) {
-    const bool utf8_output = arguments.size() == 4 && arguments[2] == platform::kPowerShellUtf8Output;
-    if ((arguments.size() != 3 && !utf8_output) || arguments[0] != "-NoProfile" || arguments[1] != "-Command") {
+    static const std::vector<std::string> kSwitches = {"-NoProfile", "-NonInteractive", "-Command"};
+    std::vector<std::string> rest;
+    if (arguments.size() > kSwitches.size() && std::equal(kSwitches.begin(), kSwitches.end(), arguments.begin()))
+        rest.assign(arguments.begin() + static_cast<std::ptrdiff_t>(kSwitches.size()), arguments.end());
+    // The statements the system puts before the script, in this order.
+    const auto take = [&](std::string_view statement) {
+        const bool given = rest.size() > 1 && rest.front() == statement;
+        if (given) rest.erase(rest.begin());
+        return given;
+    };
+    take(platform::kPowerShellModulePath);
+    const bool utf8_output = take(platform::kPowerShellUtf8Output);
+    if (rest.size() != 1) {
         std::string joined;
         for (const auto& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
         return parse_error(joined);
     }
-    ToolReply reply = answer(context, arguments.back());
+    ToolReply reply = answer(context, rest.front());
     if (!utf8_output) {
         reply.standard_output = in_console_code_page(reply.standard_output);
         reply.standard_error = in_console_code_page(reply.standard_error);

@@ -53,7 +53,13 @@ constexpr std::string_view kSignerScript =
     "  \"$p`t$valid`t$org\"\n"
     "}";
 
-constexpr std::string_view kStopServiceScript = "Stop-Service -Name {} -Force -ErrorAction SilentlyContinue";
+constexpr std::string_view kStopServiceScript =
+    "$name = {}\n"
+    "Stop-Service -Name $name -Force -ErrorAction SilentlyContinue -ErrorVariable stopErrors\n"
+    "if ($stopErrors) { \"failed`t\" + ($stopErrors[0].Exception.Message -replace '\\s+', ' ') }\n"
+    "elseif (Get-Service -Name $name -ErrorAction SilentlyContinue | Where-Object { $_.Status -ne 'Stopped' }) "
+    "{ 'running' }\n"
+    "else { 'stopped' }";
 
 ToolReply unreadable(const std::string& why) { return ToolReply{"", line("simwin: " + why), 1}; }
 ToolReply not_a_known_script() { return unreadable("the script does not match its known text"); }
@@ -190,25 +196,33 @@ ToolReply signers(ToolContext& context, const std::string& data) {
     return reply;
 }
 
-// Stop-Service prints nothing under -ErrorAction SilentlyContinue; a service
-// that is missing or refuses to stop shows only in the exit status.
+// Stop-Service's error for a service that is missing or refuses to stop,
+// as the script prints it; a service marked "restarts" is running again at
+// once (its recovery starts it), which only the script's second look sees.
 ToolReply stop_service(ToolContext& context, const std::string& data) {
     const auto names = read_single_quoted_list(data);
     if (!names || names->size() != 1) return not_a_known_script();
     const std::string wanted = text::to_lower(names->front());
-    bool stopped = false;
+    std::string answer = "failed\tCannot find any service with service name '" + names->front() + "'.";
     const auto status = context.machine.update([&](json& machine) {
         json& services = machine["services"];
         if (!services.is_array()) return;
         for (auto& service : services) {
-            if (text::to_lower(sim::text_member(service, "name")) != wanted) continue;
-            if (sim::member(service, "protected") == true) return;
-            service["state"] = "Stopped";
-            stopped = true;
+            const std::string name = sim::text_member(service, "name");
+            if (text::to_lower(name) != wanted) continue;
+            if (sim::member(service, "protected") == true) {
+                answer = "failed\tService '" + sim::text_member(service, "display_name") + " (" + name +
+                         ")' cannot be stopped due to the following error: Cannot open " + name +
+                         " service on computer '.'.";
+                return;
+            }
+            const bool restarts = sim::member(service, "restarts") == true;
+            service["state"] = restarts ? "Running" : "Stopped";
+            answer = restarts ? "running" : "stopped";
         }
     });
     if (!status) return unreadable(status.error());
-    return ToolReply{"", "", stopped ? 0 : 1};
+    return ToolReply{line(answer), "", 0};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -53,10 +54,26 @@ DWORD milliseconds_until(Clock::time_point deadline) {
     return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count());
 }
 
-void read_to_end(HANDLE pipe, std::string& sink) {
+// Reads until the pipe ends, or until the run gives up on it.
+void read_to_end(HANDLE pipe, std::string& sink, const std::atomic<bool>& given_up) {
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+    while (!given_up && ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+// reg.exe and taskkill.exe write in the console's code page, which for the
+// hidden console they are given is the OEM code page (437, 850, ...): a
+// German or French message would not be UTF-8. PowerShell is told to write
+// UTF-8 (powershell_output.h).
+bool writes_oem_text(std::string_view program_path) {
+    const auto separator = program_path.find_last_of("\\/");
+    const std::string_view name = separator == std::string_view::npos ? program_path : program_path.substr(separator + 1);
+    return text::equals_ignore_ascii_case(name, "reg.exe") || text::equals_ignore_ascii_case(name, "taskkill.exe");
+}
+
+std::string decode_output(std::string_view program_path, std::string_view bytes) {
+    if (writes_oem_text(program_path)) return windows::from_code_page(bytes, CP_OEMCP);
+    return text::decode_utf8_lossy(bytes);
 }
 
 }  // namespace
@@ -138,8 +155,9 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     std::mutex mutex;
     std::condition_variable drained;
     int streams_done = 0;
+    std::atomic<bool> given_up{false};
     auto reader = [&](HANDLE pipe, std::string& sink) {
-        read_to_end(pipe, sink);
+        read_to_end(pipe, sink, given_up);
         std::lock_guard lock(mutex);
         ++streams_done;
         drained.notify_all();
@@ -157,8 +175,17 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     if (!finished) {
         kill_tree();
         WaitForSingleObject(child.get(), INFINITE);
-        CancelIoEx(out_read.get(), nullptr);
-        CancelIoEx(err_read.get(), nullptr);
+        // A process outside the job may still hold a pipe, so a read need not
+        // end by itself. A cancel reaches only a read in progress: one that a
+        // reader starts just after it would wait for ever, so the readers are
+        // told to stop and cancelled until both are done.
+        given_up = true;
+        std::unique_lock lock(mutex);
+        while (streams_done < 2) {
+            CancelIoEx(out_read.get(), nullptr);
+            CancelIoEx(err_read.get(), nullptr);
+            drained.wait_for(lock, std::chrono::milliseconds(10), [&] { return streams_done == 2; });
+        }
     }
     out_reader.join();
     err_reader.join();
@@ -168,8 +195,8 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     DWORD exit_code = 0;
     ChildExit exit;
     if (GetExitCodeProcess(child.get(), &exit_code)) exit.exit_code = static_cast<int>(exit_code);
-    exit.standard_output = text::decode_utf8_lossy(out_bytes);
-    exit.standard_error = text::decode_utf8_lossy(err_bytes);
+    exit.standard_output = decode_output(program_path, out_bytes);
+    exit.standard_error = decode_output(program_path, err_bytes);
     return exit;
 }
 

@@ -13,8 +13,11 @@
 #include <roapi.h>
 #include <winstring.h>
 
+#include <chrono>
 #include <mutex>
 
+#include "async_wait.h"
+#include "platform/child_runner.h"
 #include "windows_platform.h"
 
 namespace orlix::platform::windows {
@@ -28,10 +31,10 @@ namespace {
 struct AsyncInfo : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Status(INT32* status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* code) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
 };
 constexpr IID kAsyncInfoIid = {0x00000036, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-// AsyncStatus
-constexpr INT32 kAsyncStarted = 0, kAsyncCompleted = 1;
 
 // IVectorView<ClipboardHistoryItem>
 struct HistoryItemList : IInspectable {
@@ -102,14 +105,20 @@ bool clipboard_statics(Ref<ClipboardStatics2>& statics) {
     return SUCCEEDED(result) && statics;
 }
 
-// Waits for the listing as a blocking call would: until it is no longer
-// running. True when it completed.
+// Waits for the listing as a blocking call would, until it is no longer
+// running, but cancels it at the tools' deadline. True when it completed.
 bool wait_for(HistoryListing* operation) {
+    using Clock = std::chrono::steady_clock;
     Ref<AsyncInfo> info;
     if (FAILED(operation->QueryInterface(kAsyncInfoIid, info.out_void()))) return false;
-    INT32 status = kAsyncStarted;
-    while (SUCCEEDED(info->get_Status(&status)) && status == kAsyncStarted) Sleep(5);
-    return status == kAsyncCompleted;
+    const auto status = [&]() -> std::optional<std::int32_t> {
+        INT32 current = kAsyncStarted;
+        if (FAILED(info->get_Status(&current))) return std::nullopt;
+        return current;
+    };
+    return wait_for_async(
+        Clock::now() + kBlockingPoolDeadline, status, [&] { (void)info->Cancel(); }, [] { return Clock::now(); },
+        [] { Sleep(5); });
 }
 
 }  // namespace

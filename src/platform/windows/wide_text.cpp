@@ -13,6 +13,16 @@ std::string from_wide(std::wstring_view wide) {
     return text::decode_utf16_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
+std::string from_code_page(std::string_view bytes, UINT code_page) {
+    if (bytes.empty()) return {};
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
+    if (size <= 0) return text::decode_utf8_lossy(bytes);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(code_page, 0, bytes.data(), length, wide.data(), size);
+    return from_wide(wide);
+}
+
 std::string system_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
