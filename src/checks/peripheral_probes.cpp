@@ -21,7 +21,7 @@ constexpr std::string_view kCamerasNotListed = "cameras could not be listed";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Without PowerShell there is nothing to list; a script killed at its
 // deadline or that failed saw nothing.
-constexpr ScriptReading kListing{WhenNotStarted::NothingSeen, ExitStatus::MustBeZero};
+constexpr WhenNotStarted kListing = WhenNotStarted::NothingSeen;
 
 template <std::size_t N>
 bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {

@@ -19,7 +19,7 @@ constexpr std::string_view kNotListed = "running applications could not be liste
 // machine.
 Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform, std::chrono::milliseconds deadline) {
     const auto output = run_scan_script(platform, std::string(kWindowedProcessScript), deadline,
-                                        {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
+                                        WhenNotStarted::NothingSeen, kNotListed);
     if (!output) return Error{output.error()};
     std::vector<ProcessRow> rows;
     for (const auto line : scan_output_lines(*output)) {

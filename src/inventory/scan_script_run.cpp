@@ -15,15 +15,15 @@ Error scan_failed(std::string_view failure, const std::string& cause) {
 }  // namespace
 
 Result<std::string> run_scan_script(platform::Platform& platform, const std::string& script,
-                                    std::chrono::milliseconds deadline, ScriptReading reading,
+                                    std::chrono::milliseconds deadline, WhenNotStarted not_started,
                                     std::string_view failure) {
     auto run = platform::run_powershell(platform, script, deadline);
     if (!run.ok()) {
-        if (reading.not_started == WhenNotStarted::NothingSeen && !platform::was_killed_at_deadline(run.error()))
+        if (not_started == WhenNotStarted::NothingSeen && !platform::was_killed_at_deadline(run.error()))
             return std::string();
         return scan_failed(failure, run.error());
     }
-    if (reading.exit_status == ExitStatus::MustBeZero && !run->exited_with(0))
+    if (!run->exited_with(0))
         return scan_failed(failure, platform::exit_status_text(platform::Tool::PowerShell, *run));
     return std::move(run->standard_output);
 }

@@ -21,21 +21,11 @@ enum class WhenNotStarted {
     Fails,
 };
 
-// Whether the exit status tells whether the output can be read.
-enum class ExitStatus {
-    MustBeZero,
-    Ignored,  // whatever the script printed is read
-};
-
-struct ScriptReading {
-    WhenNotStarted not_started;
-    ExitStatus exit_status;
-};
-
 // Runs the script, killed at `deadline`, and answers its standard output, or
-// `failure` followed by ": " and the cause.
+// `failure` followed by ": " and the cause: a run killed at its deadline or
+// one that exited with another status than 0 is never read.
 Result<std::string> run_scan_script(platform::Platform& platform, const std::string& script,
-                                    std::chrono::milliseconds deadline, ScriptReading reading,
+                                    std::chrono::milliseconds deadline, WhenNotStarted not_started,
                                     std::string_view failure);
 
 // The lines a scan reads: blank lines and PowerShell's warning lines left

@@ -22,7 +22,7 @@ constexpr std::string_view kNotListed = "running services could not be listed";
 Result<std::vector<ServiceRow>> running_services(platform::Platform& platform, const TrustConfig& config,
                                                  std::chrono::milliseconds deadline) {
     const auto output = run_scan_script(platform, service_script(quote_ps_names(config.unsigned_service_allow)),
-                                        deadline, {WhenNotStarted::NothingSeen, ExitStatus::MustBeZero}, kNotListed);
+                                        deadline, WhenNotStarted::NothingSeen, kNotListed);
     if (!output) return Error{output.error()};
     std::vector<ServiceRow> rows;
     for (const auto line : scan_output_lines(*output)) {

@@ -42,7 +42,7 @@ Result<SignerMap> query_authenticode_orgs(platform::Platform& platform, const st
     const std::vector<std::string> distinct(distinct_set.begin(), distinct_set.end());
     if (distinct.empty()) return SignerMap{};
     const auto output = run_scan_script(platform, signer_script(distinct), deadline,
-                                        {WhenNotStarted::Fails, ExitStatus::MustBeZero}, kSignaturesNotChecked);
+                                        WhenNotStarted::Fails, kSignaturesNotChecked);
     if (!output) return Error{output.error()};
     return read_signer_output(*output, distinct);
 }
