@@ -19,6 +19,7 @@
 
 #include "app_scheme.h"
 #include "bridge_script.h"
+#include "file_picker.h"
 #include "navigation_guard.h"
 #include "opener_script.h"
 #include "test_ca.h"
@@ -112,6 +113,14 @@ Bridge::Bridge(Host& host, std::string webview_label, QObject* parent)
 
 QString Bridge::post(const QString& message) { return host_.handle_message(webview_label_, message); }
 
+HostPage::HostPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this, &answer_file_access);
+}
+
+QStringList HostPage::chooseFiles(FileSelectionMode mode, const QStringList&, const QStringList&) {
+    return choose_files_in_toolkit_dialog(QWebEngineView::forPage(this), mode);
+}
+
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     return !is_main_frame || main_navigation_guard(url);
 }
@@ -190,7 +199,7 @@ QWebEngineView* Host::make_view(const std::string& label, const std::string& win
                                 QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts) {
     auto* view = new QWebEngineView(parent);
     QWebEngineProfile* profile = kind == WebViewKind::Remote ? remote_profile_ : profile_;
-    QWebEnginePage* page = guard_navigation ? new GuardedPage(profile, view) : new QWebEnginePage(profile, view);
+    QWebEnginePage* page = guard_navigation ? new GuardedPage(profile, view) : new HostPage(profile, view);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
 #ifdef ORLIX_TEST_CA_FILE
