@@ -9,6 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libssl-dev libbrotli-dev libicu-dev libcurl4-openssl-dev
   libgtest-dev googletest
   xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-noto-color-emoji
+  qt6-gtk-platformtheme
   openssl
 )
 # The Windows build (the windows-mingw preset): the MinGW-w64 cross compiler

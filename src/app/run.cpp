@@ -16,6 +16,7 @@
 #include "context_thread.h"
 #include "core/dispatcher.h"
 #include "deep_link.h"
+#include "exam_dialogs.h"
 #include "fatal_error.h"
 #include "host.h"
 #include "kiosk_window_qt.h"
@@ -42,6 +43,7 @@ constexpr std::chrono::milliseconds kClosingGrace{3000};
 int run_application(int argc, char** argv) {
     prepare_launch_environment(kThisBuild);
     register_app_scheme();
+    register_exam_dialog_scheme();
 
     QtExecutors executors;
     CommandEnv env;

@@ -19,6 +19,8 @@
 
 #include "app_scheme.h"
 #include "bridge_script.h"
+#include "exam_dialogs.h"
+#include "file_picker.h"
 #include "navigation_guard.h"
 #include "opener_script.h"
 #include "test_ca.h"
@@ -112,6 +114,14 @@ Bridge::Bridge(Host& host, std::string webview_label, QObject* parent)
 
 QString Bridge::post(const QString& message) { return host_.handle_message(webview_label_, message); }
 
+HostPage::HostPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this, &answer_file_access);
+}
+
+QStringList HostPage::chooseFiles(FileSelectionMode mode, const QStringList&, const QStringList&) {
+    return choose_files_in_toolkit_dialog(QWebEngineView::forPage(this), mode);
+}
+
 bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
     return !is_main_frame || main_navigation_guard(url);
 }
@@ -131,6 +141,13 @@ Host::Host(const AppContext& context, Dispatcher& dispatcher, QObject* parent)
     remote_profile_ = new QWebEngineProfile(this);
     prepare_profile(remote_profile_);
     remote_profile_->setUrlRequestInterceptor(new UserAgentInterceptor(remote_profile_));
+    // The exam site's dialogs reach the panel of its own view only.
+    auto page_of = [this](const std::string& label) -> ExamSitePage* {
+        const HostWebView* entry = webview(label);
+        return entry && entry->kind == WebViewKind::Remote ? qobject_cast<ExamSitePage*>(entry->view->page())
+                                                           : nullptr;
+    };
+    remote_profile_->installUrlSchemeHandler(kExamDialogScheme, new ExamDialogSchemeHandler(page_of, this));
     events_ = std::make_unique<EventBus>([this](const std::string& label, std::uint64_t callback, const json& event) {
         reply(label, callback, event);
     });
@@ -190,7 +207,9 @@ QWebEngineView* Host::make_view(const std::string& label, const std::string& win
                                 QWidget* parent, bool guard_navigation, const std::vector<std::string>& start_scripts) {
     auto* view = new QWebEngineView(parent);
     QWebEngineProfile* profile = kind == WebViewKind::Remote ? remote_profile_ : profile_;
-    QWebEnginePage* page = guard_navigation ? new GuardedPage(profile, view) : new QWebEnginePage(profile, view);
+    QWebEnginePage* page = guard_navigation               ? new GuardedPage(profile, view)
+                           : kind == WebViewKind::Remote ? new ExamSitePage(profile, view)
+                                                         : new HostPage(profile, view);
     view->setPage(page);
     view->setContextMenuPolicy(Qt::NoContextMenu);
 #ifdef ORLIX_TEST_CA_FILE
@@ -219,6 +238,12 @@ QWebEngineView* Host::make_view(const std::string& label, const std::string& win
     for (const auto& source : start_scripts)
         page->scripts().insert(
             document_creation_script(QString("orlix-start-%1").arg(index++), QString::fromStdString(source)));
+    if (kind == WebViewKind::Remote) {
+        // Every frame's dialogs, not only the top document's (exam_dialogs.h).
+        auto dialogs = document_creation_script("orlix-dialogs", QString::fromStdString(exam_dialog_script(label)));
+        dialogs.setRunsOnSubFrames(true);
+        page->scripts().insert(dialogs);
+    }
     webviews_[label] = entry;
     return view;
 }

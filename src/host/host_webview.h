@@ -33,11 +33,23 @@ private:
     std::string webview_label_;
 };
 
-// The main web view's page: its top-level navigations pass the guard.
-class GuardedPage : public QWebEnginePage {
+// Every page of the host: whatever it shows, a file picker never brings up
+// the system's file dialog (file_picker.h).
+class HostPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    using QWebEnginePage::QWebEnginePage;
+    HostPage(QWebEngineProfile* profile, QObject* parent);
+
+protected:
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                            const QStringList& accepted_mime_types) override;
+};
+
+// The main web view's page: its top-level navigations pass the guard.
+class GuardedPage : public HostPage {
+    Q_OBJECT
+public:
+    using HostPage::HostPage;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

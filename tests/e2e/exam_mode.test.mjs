@@ -7,46 +7,13 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSyn
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { showStep } from './exam_step.mjs';
 import { ROOT, launchClient, waitFor } from './harness.mjs';
 import { CLIPBOARD, dword, POLICY, runHyperVGuest, TOASTS, vmms } from './machines.mjs';
 import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
 
 const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
 const CAPTURE_EXCLUDED = 0x11;
-
-// Switches the main page to `step` with the page's own showStep. The bundle
-// keeps showStep in its module scope and exposes nothing, so the test reaches
-// it through DevTools: the page's DOMContentLoaded listener is the call
-// `showStep("signin")`, and the listener's closure scope holds showStep.
-// Only DevTools can do this, and only test builds open the debugging port.
-async function showStep(page, step) {
-  const { Runtime, DOMDebugger } = page.cdp;
-  const objectGroup = 'e2e-show-step';
-  try {
-    const { result: win } = await Runtime.evaluate({ expression: 'window', objectGroup });
-    const { listeners } = await DOMDebugger.getEventListeners({ objectId: win.objectId });
-    const start = listeners.find((l) => l.type === 'DOMContentLoaded' && l.handler?.objectId);
-    assert.ok(start, 'the page registers its start listener on the window');
-    const name = start.handler.description.match(/([\w$]+)\(\s*["']signin["']\s*\)/)?.[1];
-    assert.ok(name, `the start listener calls showStep: ${start.handler.description}`);
-
-    const { internalProperties } = await Runtime.getProperties({ objectId: start.handler.objectId, ownProperties: true });
-    const scopes = internalProperties.find((p) => p.name === '[[Scopes]]');
-    const { result: scopeList } = await Runtime.getProperties({ objectId: scopes.value.objectId, ownProperties: true });
-    const moduleScope = scopeList.find((s) => s.value.description === 'Module');
-    const { result: bindings } = await Runtime.getProperties({ objectId: moduleScope.value.objectId, ownProperties: true });
-    const showStepFn = bindings.find((b) => b.name === name && b.value.type === 'function');
-    assert.ok(showStepFn, `showStep (${name}) is in the module scope`);
-
-    await Runtime.callFunctionOn({
-      objectId: showStepFn.value.objectId,
-      functionDeclaration: 'function (step) { this(step); }',
-      arguments: [{ value: step }],
-    });
-  } finally {
-    await Runtime.releaseObjectGroup({ objectGroup });
-  }
-}
 
 // Clicks the middle of the element with `id` as a mouse would.
 async function click(page, id) {

@@ -1,3 +1,6 @@
+// X11 helpers for the end-to-end tests: the X server's own mouse and keys
+// (xdotool), the top-level windows, and a window manager's close.
+//
 // Closes a window the way a window manager's close button does: a
 // WM_DELETE_WINDOW client message, spoken directly in the X11 protocol over
 // the display's local socket (the test display has no window manager, and
@@ -121,4 +124,36 @@ export async function closeWindow(display, window) {
   } finally {
     x.close();
   }
+}
+
+export function xdotool(display, ...args) {
+  return execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim();
+}
+
+// A click of the X server's mouse at (x, y) of `window`'s client area.
+export function clickInView(display, window, x, y) {
+  xdotool(display, 'mousemove', '--window', String(window), String(Math.round(x)), String(Math.round(y)));
+  xdotool(display, 'click', '1');
+}
+
+// Every visible top-level window of the display, with its process, name and role.
+export function topLevelWindows(display) {
+  let ids;
+  try {
+    ids = xdotool(display, 'search', '--maxdepth', '1', '--onlyvisible', '--name', '').split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+  return ids.map((id) => {
+    const props = execFileSync('xprop', ['-id', id, '_NET_WM_PID', 'WM_NAME', 'WM_WINDOW_ROLE'], {
+      env: { ...process.env, DISPLAY: display },
+      encoding: 'utf8',
+    });
+    return {
+      id: Number(id),
+      pid: Number(/_NET_WM_PID\(CARDINAL\) = (\d+)/.exec(props)?.[1] ?? 0),
+      name: /WM_NAME\(\w+\) = "(.*)"/.exec(props)?.[1] ?? '',
+      role: /WM_WINDOW_ROLE\(\w+\) = "(.*)"/.exec(props)?.[1] ?? '',
+    };
+  });
 }
