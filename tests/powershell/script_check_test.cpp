@@ -413,8 +413,8 @@ const std::vector<Forwarder> kForwarders = {
 
 // Builders of the exam views' JavaScript, which the scan of the sources
 // finds by their names as well.
-const std::set<std::string> kPageScripts = {"bridge_script", "max_strikes_script", "token_injection_script",
-                                            "token_removal_script"};
+const std::set<std::string> kPageScripts = {"bridge_script", "exam_dialog_script", "max_strikes_script",
+                                            "token_injection_script", "token_removal_script"};
 
 TEST_F(PowerShellScripts, EveryScriptOfTheSourcesHasACase) {
     const fs::path sources = fs::path(ORLIX_SOURCE_DIR) / "src";
