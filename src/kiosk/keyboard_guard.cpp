@@ -45,8 +45,8 @@ void keyboard_guard_thread(platform::KeyboardHookBackend& backend, StartReport r
 
 }  // namespace
 
-bool keyboard_hook_proc(const platform::KeyEvent& event) {
-    return swallow_key(event, HOOK_KEY_STATE,
+platform::KeyAnswer keyboard_hook_proc(const platform::KeyEvent& event) {
+    return answer_key(event, HOOK_KEY_STATE,
                        Switches{BLOCK_WINV_FLAG.load(std::memory_order_relaxed),
                                 KIOSK_KEY_GUARD_FLAG.load(std::memory_order_relaxed)});
 }

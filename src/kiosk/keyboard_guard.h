@@ -17,7 +17,7 @@ inline std::atomic<bool> BLOCK_WINV_FLAG{false};
 inline std::atomic<bool> KIOSK_KEY_GUARD_FLAG{false};
 
 // The filter the hook runs: the key rules under the two switches.
-bool keyboard_hook_proc(const platform::KeyEvent& event);
+platform::KeyAnswer keyboard_hook_proc(const platform::KeyEvent& event);
 
 class KeyboardGuard {
 public:

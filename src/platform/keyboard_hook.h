@@ -30,10 +30,18 @@ struct KeyEvent {
     std::optional<KeyModifiers> modifiers;
 };
 
-// Called for every key event of the desktop on the hook's thread; true
-// swallows the event, false passes it to the next hook. A plain function:
-// the hook procedure may take no lock and allocate nothing.
-using KeyFilter = bool (*)(const KeyEvent&);
+// What becomes of a key event.
+struct KeyAnswer {
+    bool swallow = false;  // else it passes to the next hook
+    // An unassigned key's press and release are sent first, marked as the
+    // hook's own so that it passes them: the system holds a Win press and
+    // must not read a lone Win tap (which opens Start).
+    bool mask_win = false;
+};
+
+// Called for every key event of the desktop on the hook's thread. A plain
+// function: the hook procedure may take no lock and allocate nothing.
+using KeyFilter = KeyAnswer (*)(const KeyEvent&);
 
 class KeyboardHookBackend {
 public:

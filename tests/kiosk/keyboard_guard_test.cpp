@@ -34,11 +34,12 @@ TEST_F(KeyboardGuardTest, StopKeepsTheHookWhileTheOtherSwitchIsOn) {
     // Only the Win+V rules apply now: Alt+Tab passes, Win+V does not.
     constexpr platform::KeyModifiers alt_held{true, false, false, false};
     constexpr platform::KeyModifiers win_held{false, false, true, false};
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, platform::KeyModifiers{}}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, platform::KeyModifiers{}}));
-    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}));
+    constexpr platform::KeyModifiers none_held{};
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, none_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}).swallow);
 }
 
 TEST_F(KeyboardGuardTest, InstallFailureIsReportedAndNothingRecorded) {

@@ -116,7 +116,7 @@ TEST_F(SimPlatformTest, ToolMarkedMissingGetsAPathWhereNothingIs) {
     EXPECT_TRUE(std::filesystem::exists(platform().tools().path_of(platform::Tool::Cmd)));
 }
 
-bool swallow_v(const platform::KeyEvent& event) { return event.vk == 0x56; }
+platform::KeyAnswer swallow_v(const platform::KeyEvent& event) { return {event.vk == 0x56}; }
 
 platform::KeyEvent key_down(std::uint32_t vk) {
     platform::KeyEvent event;

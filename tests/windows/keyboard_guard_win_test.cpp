@@ -38,6 +38,16 @@ Key up(WORD vk) { return {vk, false}; }
 // event before it has been through the hook.
 constexpr WORD kMarker = VK_F24;
 
+// The unassigned key the guard sends ahead of a key it swallows while the
+// system holds Win.
+constexpr WORD kMaskKey = 0xE8;
+const std::vector<Key> kMask{Key{kMaskKey, true}, Key{kMaskKey, false}};
+
+std::vector<Key> operator+(std::vector<Key> first, const std::vector<Key>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // Between two keys: longer than the 50 ms for which Wine caches key states.
 constexpr DWORD kKeyPause = 80;
 
@@ -185,13 +195,41 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')},
                   {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')}},
+        // Win passes, so the system holds it: each swallowed press goes
+        // behind the masking key, or Win's release would open Start.
         GuardCase{"WinVBlockKeepsWinButNotV",
                   true,
                   false,
                   {down(VK_LWIN), down('V'), up('V'), down(VK_OEM_PERIOD), up(VK_OEM_PERIOD), up(VK_LWIN)},
-                  {down(VK_LWIN), up(VK_LWIN)}},
+                  std::vector<Key>{down(VK_LWIN)} + kMask + kMask + std::vector<Key>{up(VK_LWIN)}},
         GuardCase{"WinVBlockLetsVAloneThrough", true, false, {down('V'), up('V')}, {down('V'), up('V')}}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// Kiosk mode starts while Win is down and the system holds it: its release
+// passes, and the keys swallowed meanwhile go behind the masking key.
+struct HeldWinCase {
+    const char* name;
+    bool block_winv_before;  // else no guard runs as Win is pressed
+};
+
+void PrintTo(const HeldWinCase& c, std::ostream* out) { *out << c.name; }
+
+class KioskModeStartsWhileWinIsDown : public KeyboardGuardUnderWindows,
+                                      public ::testing::WithParamInterface<HeldWinCase> {};
+
+TEST_P(KioskModeStartsWhileWinIsDown, LetsTheSystemSeeWinsRelease) {
+    if (GetParam().block_winv_before) start(true, false);
+    ASSERT_EQ(type({down(VK_LWIN)}), (std::vector<Key>{down(VK_LWIN)}));
+    start(GetParam().block_winv_before, true);
+    EXPECT_EQ(type({down('E'), up('E'), up(VK_LWIN)}), kMask + std::vector<Key>{up(VK_LWIN)});
+    EXPECT_EQ(type({down('A'), up('A')}), (std::vector<Key>{down('A'), up('A')}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KioskModeStartsWhileWinIsDown,
+                         ::testing::Values(HeldWinCase{"NoGuardBefore", false}, HeldWinCase{"WinVBlockBefore", true}),
+                         [](const ::testing::TestParamInfo<HeldWinCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A hook of the test's own, installed after the guard's, so that Windows
 // calls it first: it hands each key down the chain to the guard and counts

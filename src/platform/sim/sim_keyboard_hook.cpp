@@ -43,7 +43,7 @@ void SimKeyboardHook::run_message_loop() {
         it->second.pending.pop_front();
         const KeyFilter filter = it->second.filter;
         lock.unlock();
-        const bool swallowed = filter && filter(event);
+        const bool swallowed = filter && filter(event).swallow;
         lock.lock();
         answers_[ticket] = swallowed;
         changed_.notify_all();

@@ -1,6 +1,7 @@
 // The low-level keyboard hook. Windows calls the hook procedure on the thread
 // that installed it, for every key event of the desktop, so the procedure
-// only reads the filter and calls the next hook.
+// only reads the filter, sends the filter's masking key and calls the next
+// hook.
 
 #include <windows.h>
 
@@ -12,23 +13,47 @@
 namespace orlix::platform::windows {
 namespace {
 
+// An unassigned virtual key: pressed between Win's press and release, it
+// makes the system read Win+key instead of a lone Win tap, and no program
+// acts on it.
+constexpr WORD kMaskKey = 0xE8;
+// Marks the keys the hook sends itself, so that it passes them.
+constexpr ULONG_PTR kOwnKey = 0x4F524C58;
+
 std::atomic<KeyFilter> installed_filter{nullptr};
 thread_local HHOOK this_thread_hook = nullptr;
 
 bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
+bool own_key(const KBDLLHOOKSTRUCT& key) { return (key.flags & LLKHF_INJECTED) && key.dwExtraInfo == kOwnKey; }
+
+// Queued behind the event being answered (which the filter swallows), ahead
+// of any key typed later.
+void send_mask_key() {
+    INPUT inputs[2]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = kMaskKey;
+        input.ki.dwExtraInfo = kOwnKey;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
 LRESULT CALLBACK keyboard_hook_proc(int n_code, WPARAM w_param, LPARAM l_param) {
-    if (n_code >= 0) {
-        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l_param);
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l_param);
+    if (n_code >= 0 && !own_key(*key)) {
         const KeyFilter filter = installed_filter.load(std::memory_order_relaxed);
         // The system's key state, read in the hook, is the state before this
         // event, and knows only the presses that no hook swallowed; the
         // filter uses it to let go of a modifier whose key-up the hook missed
-        // (Win+L, a secure-desktop prompt). All four come from the same
-        // state, Alt too.
+        // (Win+L, a secure-desktop prompt) and to learn of one pressed before
+        // the hook ran. All four come from the same state, Alt too.
         const KeyModifiers modifiers{held(VK_MENU), held(VK_CONTROL), held(VK_LWIN), held(VK_RWIN)};
-        if (filter && filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers}))
-            return 1;
+        const KeyAnswer answer =
+            filter ? filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers}) : KeyAnswer{};
+        if (answer.mask_win) send_mask_key();
+        if (answer.swallow) return 1;
     }
     return CallNextHookEx(nullptr, n_code, w_param, l_param);
 }
