@@ -271,5 +271,35 @@ TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked)
     EXPECT_EQ(type({down('E'), up('E')}), (std::vector<Key>{down('E'), up('E')}));
 }
 
+TEST_F(KeyboardGuardUnderWindows, TheGuardThreadRunsAtTimeCriticalPriority) {
+    start(false, true);
+    const auto thread_id = guard_.hook_thread();
+    ASSERT_TRUE(thread_id.has_value());
+    const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, *thread_id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
+    CloseHandle(thread);
+}
+
+// Windows removes a hook that answered too late without telling its thread;
+// Wine never does, so what is checked is that the guard installs its hook
+// anew: a hook installed after it is in front of it only until then.
+TEST_F(KeyboardGuardUnderWindows, TheGuardInstallsItsHookAnew) {
+    start(false, true);
+    const HHOOK counting = SetWindowsHookExW(WH_KEYBOARD_LL, counting_hook, nullptr, 0);
+    ASSERT_NE(counting, nullptr);
+    // Win is swallowed by the guard, the marker is not: once the guard's hook
+    // is in front again, the test's hook sees only the marker.
+    int seen_of_last_round = 0;
+    for (DWORD until = GetTickCount() + 30'000; GetTickCount() < until;) {
+        keys_answered = 0;
+        EXPECT_EQ(type({down(VK_LWIN), up(VK_LWIN)}), std::vector<Key>{});
+        seen_of_last_round = keys_answered;
+        if (seen_of_last_round == 2) break;
+    }
+    UnhookWindowsHookEx(counting);
+    EXPECT_EQ(seen_of_last_round, 2) << "the test's hook stayed in front of the guard's";
+}
+
 }  // namespace
 }  // namespace orlix::kiosk

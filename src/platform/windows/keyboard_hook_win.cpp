@@ -20,8 +20,14 @@ constexpr WORD kMaskKey = 0xE8;
 // Marks the keys the hook sends itself, so that it passes them.
 constexpr ULONG_PTR kOwnKey = 0x4F524C58;
 
+// How often the hook is installed anew. Windows removes a hook that once
+// answered later than LowLevelHooksTimeout without telling its thread; a
+// fresh one ends such a removal.
+constexpr UINT kReinstallInterval = 1000;  // ms
+
 std::atomic<KeyFilter> installed_filter{nullptr};
 thread_local HHOOK this_thread_hook = nullptr;
+thread_local UINT_PTR reinstall_timer = 0;
 
 bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
@@ -58,12 +64,30 @@ LRESULT CALLBACK keyboard_hook_proc(int n_code, WPARAM w_param, LPARAM l_param) 
     return CallNextHookEx(nullptr, n_code, w_param, l_param);
 }
 
+// The new hook is first in the chain before the old one goes, so no key
+// finds the thread without one; no hook call comes between the two calls.
+void CALLBACK reinstall(HWND, UINT, UINT_PTR, DWORD) {
+    if (const HHOOK fresh = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, nullptr, 0)) {
+        UnhookWindowsHookEx(this_thread_hook);
+        this_thread_hook = fresh;
+    }
+}
+
 }  // namespace
 
 Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filter) {
+    // The system passes a key whose hook does not answer in time, so the
+    // thread runs ahead of normal programs and the hook finds what it uses
+    // made: the thread's message queue (a hook whose thread has none yet is
+    // passed by, under Wine at least) and the thread's key state.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    held(VK_LWIN);
     installed_filter.store(filter);
     this_thread_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, nullptr, 0);
     if (!this_thread_hook) return Error{system_error_text(GetLastError())};
+    reinstall_timer = SetTimer(nullptr, 0, kReinstallInterval, reinstall);
     return static_cast<std::uint32_t>(GetCurrentThreadId());
 }
 
@@ -77,6 +101,8 @@ void WindowsKeyboardHook::run_message_loop() {
 }
 
 void WindowsKeyboardHook::remove_from_this_thread() {
+    if (reinstall_timer) KillTimer(nullptr, reinstall_timer);
+    reinstall_timer = 0;
     if (this_thread_hook) UnhookWindowsHookEx(this_thread_hook);
     this_thread_hook = nullptr;
 }
