@@ -43,12 +43,18 @@ struct KeyAnswer {
 // function: the hook procedure may take no lock and allocate nothing.
 using KeyFilter = KeyAnswer (*)(const KeyEvent&);
 
+// Called on the hook's thread when the input desktop switches (Win+L,
+// Ctrl+Alt+Del, a secure-desktop prompt, the unlock): the key-ups typed on
+// the other desktop never reach the hook.
+using DesktopSwitchHandler = void (*)();
+
 class KeyboardHookBackend {
 public:
     virtual ~KeyboardHookBackend() = default;
     // Installs the hook for the calling thread. The value is that thread's id;
     // the error is the system's text of the failure.
-    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter) = 0;
+    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter,
+                                                         DesktopSwitchHandler on_desktop_switch) = 0;
     // Pumps the calling thread's messages until a quit is posted to it.
     virtual void run_message_loop() = 0;
     // Removes the calling thread's hook; its outcome is not reported.

@@ -42,6 +42,20 @@ TEST_F(KeyboardGuardTest, StopKeepsTheHookWhileTheOtherSwitchIsOn) {
     EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}).swallow);
 }
 
+TEST_F(KeyboardGuardTest, ADesktopSwitchLetsGoOfTheKeysTheGuardHeld) {
+    KIOSK_KEY_GUARD_FLAG = true;
+    ASSERT_TRUE(guard.start_keyboard_hook());
+    ASSERT_NE(backend.desktop_switch_handler.load(), nullptr);
+    // Win+L: the guard swallows Win, and Win's key-up is typed on the lock
+    // screen's desktop, out of the hook's sight.
+    constexpr platform::KeyModifiers none_held{};
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'L', none_held}).swallow);
+    backend.desktop_switch_handler.load()();  // the lock screen
+    backend.desktop_switch_handler.load()();  // back after the unlock
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'E', none_held}).swallow);
+}
+
 TEST_F(KeyboardGuardTest, InstallFailureIsReportedAndNothingRecorded) {
     backend.install = FakeHookBackend::Install::Fails;
     testing::internal::CaptureStderr();

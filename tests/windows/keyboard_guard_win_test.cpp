@@ -19,6 +19,7 @@
 
 #include "kiosk/keyboard_guard.h"
 #include "platform/platform.h"
+#include "platform/windows/windows_platform.h"
 
 namespace orlix::kiosk {
 namespace {
@@ -35,7 +36,8 @@ Key down(WORD vk) { return {vk, true}; }
 Key up(WORD vk) { return {vk, false}; }
 
 // Sent after each sequence; it never meets a rule, so once it arrives every
-// event before it has been through the hook.
+// event before it has been through the hook. While the guard holds Win it
+// swallows every key, so there the marker is sent as the hook's own key.
 constexpr WORD kMarker = VK_F24;
 
 // The unassigned key the guard sends ahead of a key it swallows while the
@@ -105,27 +107,28 @@ protected:
         }
     }
 
-    static void send(const std::vector<Key>& keys) {
+    static void send(const std::vector<Key>& keys, ULONG_PTR mark = 0) {
         for (const Key& key : keys) {
             INPUT input{};
             input.type = INPUT_KEYBOARD;
             input.ki.wVk = key.vk;
             input.ki.dwFlags = key.down ? 0 : KEYEVENTF_KEYUP;
+            input.ki.dwExtraInfo = mark;
             ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
             Sleep(kKeyPause);
         }
     }
 
     // What the window received of the keys, up to the marker.
-    std::vector<Key> type(const std::vector<Key>& keys) {
+    std::vector<Key> type(const std::vector<Key>& keys, bool own_marker = false) {
         received_.clear();
         send(keys);
-        pump_until_marker();
+        pump_until_marker(own_marker);
         return received_;
     }
 
-    void pump_until_marker() {
-        send({down(kMarker), up(kMarker)});
+    void pump_until_marker(bool own_marker = false) {
+        send({down(kMarker), up(kMarker)}, own_marker ? platform::windows::kOwnKeyMark : 0);
         const DWORD until = GetTickCount() + 30'000;  // only a broken guard gets near it
         while (GetTickCount() < until) {
             MSG message;
@@ -231,37 +234,10 @@ INSTANTIATE_TEST_SUITE_P(Table, KioskModeStartsWhileWinIsDown,
                              return std::string(info.param.name);
                          });
 
-// A hook of the test's own, installed after the guard's, so that Windows
-// calls it first: it hands each key down the chain to the guard and counts
-// the keys the chain has answered.
-int keys_answered = 0;
-bool last_key_swallowed = false;
-
-LRESULT CALLBACK counting_hook(int n_code, WPARAM w_param, LPARAM l_param) {
-    const LRESULT answer = CallNextHookEx(nullptr, n_code, w_param, l_param);
-    if (n_code >= 0) {
-        ++keys_answered;
-        last_key_swallowed = answer != 0;
-    }
-    return answer;
-}
-
 TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked) {
     start(false, true);
-    // No key passes while Win is down, so the guard's answer is read from a
-    // hook in front of it rather than from the window.
-    const HHOOK counting = SetWindowsHookExW(WH_KEYBOARD_LL, counting_hook, nullptr, 0);
-    ASSERT_NE(counting, nullptr);
-    keys_answered = 0;
-    send({down(VK_LWIN)});
-    for (DWORD until = GetTickCount() + 30'000; keys_answered == 0 && GetTickCount() < until;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    UnhookWindowsHookEx(counting);
-    ASSERT_EQ(keys_answered, 1);
-    EXPECT_TRUE(last_key_swallowed);
+    // No key passes while Win is down: the marker goes as the hook's own.
+    ASSERT_EQ(type({down(VK_LWIN)}, true), std::vector<Key>{});
 
     KIOSK_KEY_GUARD_FLAG = false;
     stop_and_wait();
@@ -269,6 +245,21 @@ TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked)
     EXPECT_EQ(type({up(VK_LWIN)}), (std::vector<Key>{up(VK_LWIN)}));
     start(false, true);
     EXPECT_EQ(type({down('E'), up('E')}), (std::vector<Key>{down('E'), up('E')}));
+}
+
+// Win+L or Ctrl+Alt+Del while the guard holds a Win press it swallowed: the
+// key-up is typed on the other desktop and never reaches the hook. Wine
+// switches no desktops, so the test sends the switch's event itself.
+TEST_F(KeyboardGuardUnderWindows, ADesktopSwitchLetsGoOfTheWinKeyTheGuardHeld) {
+    start(false, true);
+    ASSERT_EQ(type({down(VK_LWIN)}, true), std::vector<Key>{});
+    NotifyWinEvent(EVENT_SYSTEM_DESKTOPSWITCH, window_, OBJID_WINDOW, CHILDID_SELF);
+    // The event reaches the guard in its own time; until then a key
+    // is swallowed.
+    std::vector<Key> received;
+    for (DWORD until = GetTickCount() + 30'000; received.empty() && GetTickCount() < until;)
+        received = type({down('E'), up('E')}, true);
+    EXPECT_EQ(received, (std::vector<Key>{down('E'), up('E')}));
 }
 
 TEST_F(KeyboardGuardUnderWindows, TheGuardThreadRunsAtTimeCriticalPriority) {
@@ -279,6 +270,15 @@ TEST_F(KeyboardGuardUnderWindows, TheGuardThreadRunsAtTimeCriticalPriority) {
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
     CloseHandle(thread);
+}
+
+// A hook of the test's own, installed after the guard's, so that the system
+// calls it first: it hands each key down the chain and counts the keys.
+int keys_answered = 0;
+
+LRESULT CALLBACK counting_hook(int n_code, WPARAM w_param, LPARAM l_param) {
+    if (n_code >= 0) ++keys_answered;
+    return CallNextHookEx(nullptr, n_code, w_param, l_param);
 }
 
 // Windows removes a hook that answered too late without telling its thread;

@@ -14,7 +14,7 @@ std::uint32_t this_thread_id() {
 
 }  // namespace
 
-Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter) {
+Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter, DesktopSwitchHandler) {
     if (auto machine = machine_.read()) {
         const json& hook = member(*machine, "keyboard_hook");
         if (member(hook, "install_fails") == true) return Error{text_member(hook, "error", "Access is denied.")};

@@ -17,8 +17,6 @@ namespace {
 // makes the system read Win+key instead of a lone Win tap, and no program
 // acts on it.
 constexpr WORD kMaskKey = 0xE8;
-// Marks the keys the hook sends itself, so that it passes them.
-constexpr ULONG_PTR kOwnKey = 0x4F524C58;
 
 // How often the hook is installed anew. Windows removes a hook that once
 // answered later than LowLevelHooksTimeout without telling its thread; a
@@ -26,12 +24,14 @@ constexpr ULONG_PTR kOwnKey = 0x4F524C58;
 constexpr UINT kReinstallInterval = 1000;  // ms
 
 std::atomic<KeyFilter> installed_filter{nullptr};
+std::atomic<DesktopSwitchHandler> installed_desktop_switch_handler{nullptr};
 thread_local HHOOK this_thread_hook = nullptr;
 thread_local UINT_PTR reinstall_timer = 0;
+thread_local HWINEVENTHOOK this_thread_desktop_switch_hook = nullptr;
 
 bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
-bool own_key(const KBDLLHOOKSTRUCT& key) { return (key.flags & LLKHF_INJECTED) && key.dwExtraInfo == kOwnKey; }
+bool own_key(const KBDLLHOOKSTRUCT& key) { return (key.flags & LLKHF_INJECTED) && key.dwExtraInfo == kOwnKeyMark; }
 
 // Queued behind the event being answered (which the filter swallows), ahead
 // of any key typed later.
@@ -40,7 +40,7 @@ void send_mask_key() {
     for (INPUT& input : inputs) {
         input.type = INPUT_KEYBOARD;
         input.ki.wVk = kMaskKey;
-        input.ki.dwExtraInfo = kOwnKey;
+        input.ki.dwExtraInfo = kOwnKeyMark;
     }
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, inputs, sizeof(INPUT));
@@ -73,9 +73,16 @@ void CALLBACK reinstall(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
+// Out of context, so the system calls it on the hook's thread, from its
+// message loop.
+void CALLBACK desktop_switched(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+    if (const DesktopSwitchHandler handler = installed_desktop_switch_handler.load()) handler();
+}
+
 }  // namespace
 
-Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filter) {
+Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filter,
+                                                                 DesktopSwitchHandler on_desktop_switch) {
     // The system passes a key whose hook does not answer in time, so the
     // thread runs ahead of normal programs and the hook finds what it uses
     // made: the thread's message queue (a hook whose thread has none yet is
@@ -88,6 +95,9 @@ Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filt
     this_thread_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, nullptr, 0);
     if (!this_thread_hook) return Error{system_error_text(GetLastError())};
     reinstall_timer = SetTimer(nullptr, 0, kReinstallInterval, reinstall);
+    installed_desktop_switch_handler.store(on_desktop_switch);
+    this_thread_desktop_switch_hook = SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr,
+                                                      desktop_switched, 0, 0, WINEVENT_OUTOFCONTEXT);
     return static_cast<std::uint32_t>(GetCurrentThreadId());
 }
 
@@ -101,6 +111,8 @@ void WindowsKeyboardHook::run_message_loop() {
 }
 
 void WindowsKeyboardHook::remove_from_this_thread() {
+    if (this_thread_desktop_switch_hook) UnhookWinEvent(this_thread_desktop_switch_hook);
+    this_thread_desktop_switch_hook = nullptr;
     if (reinstall_timer) KillTimer(nullptr, reinstall_timer);
     reinstall_timer = 0;
     if (this_thread_hook) UnhookWindowsHookEx(this_thread_hook);
