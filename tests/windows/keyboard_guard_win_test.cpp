@@ -253,12 +253,14 @@ TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked)
 TEST_F(KeyboardGuardUnderWindows, ADesktopSwitchLetsGoOfTheWinKeyTheGuardHeld) {
     start(false, true);
     ASSERT_EQ(type({down(VK_LWIN)}, true), std::vector<Key>{});
-    NotifyWinEvent(EVENT_SYSTEM_DESKTOPSWITCH, window_, OBJID_WINDOW, CHILDID_SELF);
-    // The event reaches the guard in its own time; until then a key
-    // is swallowed.
+    // The event reaches the guard in its own time, and under Wine a thread
+    // may send it before it knows of the guard's event hook; until the guard
+    // hears it a key is swallowed.
     std::vector<Key> received;
-    for (DWORD until = GetTickCount() + 30'000; received.empty() && GetTickCount() < until;)
+    for (DWORD until = GetTickCount() + 30'000; received.empty() && GetTickCount() < until;) {
+        NotifyWinEvent(EVENT_SYSTEM_DESKTOPSWITCH, window_, OBJID_WINDOW, CHILDID_SELF);
         received = type({down('E'), up('E')}, true);
+    }
     EXPECT_EQ(received, (std::vector<Key>{down('E'), up('E')}));
 }
 
