@@ -5,6 +5,7 @@
 namespace orlix::kiosk {
 namespace {
 
+using platform::KeyAnswer;
 using platform::KeyEvent;
 
 bool is_key_message(std::uint32_t message) {
@@ -35,15 +36,21 @@ std::optional<ModifierSlot> modifier_of(std::uint32_t vk, HookKeyState& state) {
     }
 }
 
-void clear_if_released(bool& down, bool swallowed_press, bool system_down) {
+void follow_system(bool& down, bool& swallowed_press, bool system_down) {
     if (down && !swallowed_press && !system_down) down = false;
+    // Pressed before the hook ran (or while it missed the event): the system
+    // saw the press.
+    if (!down && system_down) {
+        down = true;
+        swallowed_press = false;
+    }
 }
 
-void clear_stale(const platform::KeyModifiers& system, HookKeyState& state) {
-    clear_if_released(state.alt, state.swallowed_press.alt, system.alt);
-    clear_if_released(state.ctrl, state.swallowed_press.ctrl, system.ctrl);
-    clear_if_released(state.left_win, state.swallowed_press.left_win, system.left_win);
-    clear_if_released(state.right_win, state.swallowed_press.right_win, system.right_win);
+void follow_system(const platform::KeyModifiers& system, HookKeyState& state) {
+    follow_system(state.alt, state.swallowed_press.alt, system.alt);
+    follow_system(state.ctrl, state.swallowed_press.ctrl, system.ctrl);
+    follow_system(state.left_win, state.swallowed_press.left_win, system.left_win);
+    follow_system(state.right_win, state.swallowed_press.right_win, system.right_win);
 }
 
 bool decide(const KeyEvent& event, const HookKeyState& state, Switches switches) {
@@ -60,17 +67,36 @@ bool decide(const KeyEvent& event, const HookKeyState& state, Switches switches)
 
 }  // namespace
 
-bool swallow_key(const KeyEvent& event, HookKeyState& state, Switches switches) {
-    if (event.n_code < 0 || !is_key_message(event.message)) return false;
-    if (event.modifiers) clear_stale(*event.modifiers, state);
+KeyAnswer answer_key(const KeyEvent& event, HookKeyState& state, Switches switches) {
+    if (event.n_code < 0 || !is_key_message(event.message)) return {};
+    if (event.modifiers) follow_system(*event.modifiers, state);
     const bool down = is_down(event.message);
     const auto modifier = modifier_of(event.vk, state);
+    const bool was_down = modifier && *modifier->down;
+    const bool system_saw_press = was_down && !*modifier->swallowed_press;
     if (modifier) *modifier->down = down;
-    const bool swallowed = decide(event, state, switches);
-    // Whether the system saw this press decides whether its key state may
-    // clear the modifier later.
-    if (modifier) *modifier->swallowed_press = down && swallowed;
-    return swallowed;
+    const bool blocked = decide(event, state, switches);
+    // The system holds a press it saw until it sees the release: swallowing
+    // the release would leave Win held, and every later letter would become
+    // Win+letter.
+    const bool release_of_seen_press = !down && system_saw_press;
+    const bool swallowed = blocked && !release_of_seen_press;
+    // The system saw the press if any of its key-downs (the first or a
+    // repeat) passed; that decides whether its release passes and whether
+    // the system's key state may clear the modifier later.
+    if (modifier) *modifier->swallowed_press = down && swallowed && (!was_down || *modifier->swallowed_press);
+    // While the system holds Win, a key-down it does not see must not leave
+    // it reading a lone Win tap.
+    return KeyAnswer{swallowed, swallowed && down && system_holds_win(state)};
+}
+
+bool swallow_key(const KeyEvent& event, HookKeyState& state, Switches switches) {
+    return answer_key(event, state, switches).swallow;
+}
+
+bool system_holds_win(const HookKeyState& state) {
+    return (state.left_win && !state.swallowed_press.left_win) ||
+           (state.right_win && !state.swallowed_press.right_win);
 }
 
 }  // namespace orlix::kiosk

@@ -26,12 +26,21 @@ struct Switches {
     bool kiosk_key_guard = false;
 };
 
-// Updates `state` with the event and answers whether the event is swallowed.
+// Updates `state` with the event and answers whether the event is swallowed
+// and whether an unassigned key's press and release go first.
 // A modifier is down from the key-down the hook saw to its key-up. The
-// modifiers the event reports (the system's key state) only clear a press the
-// system saw and now reports released, so a key-up the hook missed (Win+L, a
-// secure-desktop prompt) cannot leave it stuck; a press the hook swallowed
-// stays down until its own key-up.
+// modifiers the event reports (the system's key state) clear a press the
+// system saw and now reports released, so a key-up the hook missed cannot
+// leave it stuck, and add a press the system saw before the hook ran; a press
+// the hook swallowed stays down until its own key-up. The release of a
+// modifier press the system saw always passes.
+// While the system holds Win, a swallowed key-down is preceded by the
+// unassigned key: without a key between Win's press and release the system
+// reads a lone Win tap and opens Start.
+platform::KeyAnswer answer_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
 bool swallow_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
+
+// Whether a Win press the system saw is down.
+bool system_holds_win(const HookKeyState& state);
 
 }  // namespace orlix::kiosk

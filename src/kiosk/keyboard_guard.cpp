@@ -26,7 +26,7 @@ using StartReport = std::promise<Result<std::uint32_t>>;
 void keyboard_guard_thread(platform::KeyboardHookBackend& backend, StartReport report) {
     try {
         HOOK_KEY_STATE = {};
-        auto installed = backend.install_on_this_thread(&keyboard_hook_proc);
+        auto installed = backend.install_on_this_thread(&keyboard_hook_proc, &input_desktop_switched);
         if (!installed) {
             log_line("[kbd-hook] SetWindowsHookExW failed: " + installed.error());
             report.set_value(Error{"SetWindowsHookExW failed: " + installed.error()});
@@ -45,11 +45,13 @@ void keyboard_guard_thread(platform::KeyboardHookBackend& backend, StartReport r
 
 }  // namespace
 
-bool keyboard_hook_proc(const platform::KeyEvent& event) {
-    return swallow_key(event, HOOK_KEY_STATE,
+platform::KeyAnswer keyboard_hook_proc(const platform::KeyEvent& event) {
+    return answer_key(event, HOOK_KEY_STATE,
                        Switches{BLOCK_WINV_FLAG.load(std::memory_order_relaxed),
                                 KIOSK_KEY_GUARD_FLAG.load(std::memory_order_relaxed)});
 }
+
+void input_desktop_switched() { HOOK_KEY_STATE = {}; }
 
 KeyboardGuard::KeyboardGuard(platform::KeyboardHookBackend& backend) : backend_(backend) {}
 

@@ -17,7 +17,11 @@ inline std::atomic<bool> BLOCK_WINV_FLAG{false};
 inline std::atomic<bool> KIOSK_KEY_GUARD_FLAG{false};
 
 // The filter the hook runs: the key rules under the two switches.
-bool keyboard_hook_proc(const platform::KeyEvent& event);
+platform::KeyAnswer keyboard_hook_proc(const platform::KeyEvent& event);
+// Lets go of every key the guard holds down: their key-ups were typed on
+// another desktop. A key the system still holds comes back from its key
+// state at the next event.
+void input_desktop_switched();
 
 class KeyboardGuard {
 public:

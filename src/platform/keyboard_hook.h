@@ -30,17 +30,31 @@ struct KeyEvent {
     std::optional<KeyModifiers> modifiers;
 };
 
-// Called for every key event of the desktop on the hook's thread; true
-// swallows the event, false passes it to the next hook. A plain function:
-// the hook procedure may take no lock and allocate nothing.
-using KeyFilter = bool (*)(const KeyEvent&);
+// What becomes of a key event.
+struct KeyAnswer {
+    bool swallow = false;  // else it passes to the next hook
+    // An unassigned key's press and release are sent first, marked as the
+    // hook's own so that it passes them: the system holds a Win press and
+    // must not read a lone Win tap (which opens Start).
+    bool mask_win = false;
+};
+
+// Called for every key event of the desktop on the hook's thread. A plain
+// function: the hook procedure may take no lock and allocate nothing.
+using KeyFilter = KeyAnswer (*)(const KeyEvent&);
+
+// Called on the hook's thread when the input desktop switches (Win+L,
+// Ctrl+Alt+Del, a secure-desktop prompt, the unlock): the key-ups typed on
+// the other desktop never reach the hook.
+using DesktopSwitchHandler = void (*)();
 
 class KeyboardHookBackend {
 public:
     virtual ~KeyboardHookBackend() = default;
     // Installs the hook for the calling thread. The value is that thread's id;
     // the error is the system's text of the failure.
-    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter) = 0;
+    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter,
+                                                         DesktopSwitchHandler on_desktop_switch) = 0;
     // Pumps the calling thread's messages until a quit is posted to it.
     virtual void run_message_loop() = 0;
     // Removes the calling thread's hook; its outcome is not reported.

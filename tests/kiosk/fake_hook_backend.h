@@ -21,7 +21,9 @@ public:
     Install install = Install::Works;
     bool post_fails = false;
 
-    Result<std::uint32_t> install_on_this_thread(platform::KeyFilter) override {
+    Result<std::uint32_t> install_on_this_thread(platform::KeyFilter,
+                                                 platform::DesktopSwitchHandler on_desktop_switch) override {
+        desktop_switch_handler = on_desktop_switch;
         if (install == Install::Dies) throw std::runtime_error("thread died");
         if (install == Install::Fails) return Error{"Access is denied."};
         std::lock_guard lock(mutex_);
@@ -59,6 +61,7 @@ public:
     }
 
     std::atomic<int> installs{0};
+    std::atomic<platform::DesktopSwitchHandler> desktop_switch_handler{nullptr};
 
 private:
     static std::uint32_t& this_thread_id() {

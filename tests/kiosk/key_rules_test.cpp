@@ -110,5 +110,77 @@ TEST(KeyRulesState, APressTheHookSwallowedStaysDownWhateverTheSystemReports) {
     EXPECT_TRUE(swallow_key(reported(down(kVkEscape), kNothingHeld), state, kKiosk)) << "Ctrl+Esc";
 }
 
+// One event as the hook sees it: the switches at that moment, the system's
+// key state before it, and the expected answer.
+struct Step {
+    KeyEvent event;
+    Switches switches;
+    platform::KeyModifiers system;
+    bool swallowed;
+    bool mask_win = false;
+};
+
+struct SeenPressCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const SeenPressCase& c, std::ostream* out) { *out << c.name; }
+
+class SystemSeenPresses : public testing::TestWithParam<SeenPressCase> {};
+
+constexpr platform::KeyModifiers kLeftWinHeld{false, false, true, false};
+constexpr platform::KeyModifiers kCtrlHeld{false, true, false, false};
+
+TEST_P(SystemSeenPresses, ReleaseAlwaysPassesAndSwallowedKeysMaskWin) {
+    HookKeyState state;
+    for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+        const Step& step = GetParam().steps[i];
+        const platform::KeyAnswer answer = answer_key(reported(step.event, step.system), state, step.switches);
+        EXPECT_EQ(answer.swallow, step.swallowed) << "step " << i;
+        EXPECT_EQ(answer.mask_win, step.mask_win) << "step " << i;
+    }
+}
+
+constexpr Switches kBoth{true, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SystemSeenPresses,
+    testing::Values(
+        // The hook starts while Win is down: only the system's key state
+        // knows of the press.
+        SeenPressCase{"WinHeldAsKioskModeStarts",
+                      {{down('E'), kKiosk, kLeftWinHeld, true, true},
+                       {up('E'), kKiosk, kLeftWinHeld, true},
+                       {down(kVkLeftWin), kKiosk, kLeftWinHeld, true, true},  // a repeat
+                       {up(kVkLeftWin), kKiosk, kLeftWinHeld, false},
+                       {down('E'), kKiosk, kNothingHeld, false}}},
+        SeenPressCase{"WinVBlockMovesToKioskModeWhileWinIsDown",
+                      {{down(kVkLeftWin), kWinV, kNothingHeld, false},
+                       {down(kVkV), kWinV, kLeftWinHeld, true, true},
+                       {up(kVkV), kWinV, kLeftWinHeld, true},
+                       {down('E'), kBoth, kLeftWinHeld, true, true},
+                       {up(kVkLeftWin), kBoth, kLeftWinHeld, false},
+                       {down('E'), kBoth, kNothingHeld, false}}},
+        SeenPressCase{"CtrlHeldAsWinIsPressedInKioskMode",
+                      {{down(kVkLeftControl), kKiosk, kNothingHeld, false},
+                       {down(kVkLeftWin), kKiosk, kCtrlHeld, true},
+                       {up(kVkLeftControl), kKiosk, kCtrlHeld, false},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        // A Win press the hook swallowed: the system does not hold Win, and
+        // no masking key is needed.
+        SeenPressCase{"SwallowedWinNeedsNoMask",
+                      {{down(kVkLeftWin), kKiosk, kNothingHeld, true},
+                       {down('E'), kKiosk, kNothingHeld, true},
+                       {down(kVkLeftWin), kKiosk, kNothingHeld, true},  // a repeat
+                       {up('E'), kKiosk, kNothingHeld, true},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        SeenPressCase{"WinVBlockSwallowsVBehindAMask",
+                      {{down(kVkRightWin), kWinV, kNothingHeld, false},
+                       {down(kVkOemPeriod), kWinV, {false, false, false, true}, true, true},
+                       {up(kVkOemPeriod), kWinV, {false, false, false, true}, true},
+                       {up(kVkRightWin), kWinV, {false, false, false, true}, false}}}),
+    [](const testing::TestParamInfo<SeenPressCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orlix::kiosk

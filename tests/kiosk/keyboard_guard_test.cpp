@@ -34,11 +34,26 @@ TEST_F(KeyboardGuardTest, StopKeepsTheHookWhileTheOtherSwitchIsOn) {
     // Only the Win+V rules apply now: Alt+Tab passes, Win+V does not.
     constexpr platform::KeyModifiers alt_held{true, false, false, false};
     constexpr platform::KeyModifiers win_held{false, false, true, false};
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, platform::KeyModifiers{}}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}));
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, platform::KeyModifiers{}}));
-    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}));
+    constexpr platform::KeyModifiers none_held{};
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, none_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}).swallow);
+}
+
+TEST_F(KeyboardGuardTest, ADesktopSwitchLetsGoOfTheKeysTheGuardHeld) {
+    KIOSK_KEY_GUARD_FLAG = true;
+    ASSERT_TRUE(guard.start_keyboard_hook());
+    ASSERT_NE(backend.desktop_switch_handler.load(), nullptr);
+    // Win+L: the guard swallows Win, and Win's key-up is typed on the lock
+    // screen's desktop, out of the hook's sight.
+    constexpr platform::KeyModifiers none_held{};
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'L', none_held}).swallow);
+    backend.desktop_switch_handler.load()();  // the lock screen
+    backend.desktop_switch_handler.load()();  // back after the unlock
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'E', none_held}).swallow);
 }
 
 TEST_F(KeyboardGuardTest, InstallFailureIsReportedAndNothingRecorded) {

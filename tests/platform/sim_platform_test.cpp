@@ -116,7 +116,7 @@ TEST_F(SimPlatformTest, ToolMarkedMissingGetsAPathWhereNothingIs) {
     EXPECT_TRUE(std::filesystem::exists(platform().tools().path_of(platform::Tool::Cmd)));
 }
 
-bool swallow_v(const platform::KeyEvent& event) { return event.vk == 0x56; }
+platform::KeyAnswer swallow_v(const platform::KeyEvent& event) { return {event.vk == 0x56}; }
 
 platform::KeyEvent key_down(std::uint32_t vk) {
     platform::KeyEvent event;
@@ -129,7 +129,7 @@ TEST_F(SimPlatformTest, KeyboardHookFiltersOnItsOwnThreadUntilQuit) {
     auto& hook = platform().sim_keyboard_hook();
     std::promise<std::uint32_t> installed;
     std::thread guard([&] {
-        auto id = hook.install_on_this_thread(swallow_v);
+        auto id = hook.install_on_this_thread(swallow_v, nullptr);
         installed.set_value(id.ok() ? *id : 0);
         hook.run_message_loop();
         hook.remove_from_this_thread();
@@ -145,7 +145,7 @@ TEST_F(SimPlatformTest, KeyboardHookFiltersOnItsOwnThreadUntilQuit) {
     EXPECT_FALSE(hook.post_quit(thread_id).ok());
 
     change_machine([](nlohmann::json& m) { m["keyboard_hook"]["install_fails"] = true; });
-    EXPECT_EQ(hook.install_on_this_thread(swallow_v).error(), "Access is denied.");
+    EXPECT_EQ(hook.install_on_this_thread(swallow_v, nullptr).error(), "Access is denied.");
 }
 
 TEST_F(SimPlatformTest, DeviceChangesInTheMachineBecomeNotifications) {

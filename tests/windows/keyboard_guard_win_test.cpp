@@ -19,6 +19,7 @@
 
 #include "kiosk/keyboard_guard.h"
 #include "platform/platform.h"
+#include "platform/windows/windows_platform.h"
 
 namespace orlix::kiosk {
 namespace {
@@ -35,8 +36,19 @@ Key down(WORD vk) { return {vk, true}; }
 Key up(WORD vk) { return {vk, false}; }
 
 // Sent after each sequence; it never meets a rule, so once it arrives every
-// event before it has been through the hook.
+// event before it has been through the hook. While the guard holds Win it
+// swallows every key, so there the marker is sent as the hook's own key.
 constexpr WORD kMarker = VK_F24;
+
+// The unassigned key the guard sends ahead of a key it swallows while the
+// system holds Win.
+constexpr WORD kMaskKey = 0xE8;
+const std::vector<Key> kMask{Key{kMaskKey, true}, Key{kMaskKey, false}};
+
+std::vector<Key> operator+(std::vector<Key> first, const std::vector<Key>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 // Between two keys: longer than the 50 ms for which Wine caches key states.
 constexpr DWORD kKeyPause = 80;
@@ -95,27 +107,28 @@ protected:
         }
     }
 
-    static void send(const std::vector<Key>& keys) {
+    static void send(const std::vector<Key>& keys, ULONG_PTR mark = 0) {
         for (const Key& key : keys) {
             INPUT input{};
             input.type = INPUT_KEYBOARD;
             input.ki.wVk = key.vk;
             input.ki.dwFlags = key.down ? 0 : KEYEVENTF_KEYUP;
+            input.ki.dwExtraInfo = mark;
             ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
             Sleep(kKeyPause);
         }
     }
 
     // What the window received of the keys, up to the marker.
-    std::vector<Key> type(const std::vector<Key>& keys) {
+    std::vector<Key> type(const std::vector<Key>& keys, bool own_marker = false) {
         received_.clear();
         send(keys);
-        pump_until_marker();
+        pump_until_marker(own_marker);
         return received_;
     }
 
-    void pump_until_marker() {
-        send({down(kMarker), up(kMarker)});
+    void pump_until_marker(bool own_marker = false) {
+        send({down(kMarker), up(kMarker)}, own_marker ? platform::windows::kOwnKeyMark : 0);
         const DWORD until = GetTickCount() + 30'000;  // only a broken guard gets near it
         while (GetTickCount() < until) {
             MSG message;
@@ -185,45 +198,46 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')},
                   {down(VK_TAB), up(VK_TAB), down(VK_ESCAPE), up(VK_ESCAPE), down('E'), up('E')}},
+        // Win passes, so the system holds it: each swallowed press goes
+        // behind the masking key, or Win's release would open Start.
         GuardCase{"WinVBlockKeepsWinButNotV",
                   true,
                   false,
                   {down(VK_LWIN), down('V'), up('V'), down(VK_OEM_PERIOD), up(VK_OEM_PERIOD), up(VK_LWIN)},
-                  {down(VK_LWIN), up(VK_LWIN)}},
+                  std::vector<Key>{down(VK_LWIN)} + kMask + kMask + std::vector<Key>{up(VK_LWIN)}},
         GuardCase{"WinVBlockLetsVAloneThrough", true, false, {down('V'), up('V')}, {down('V'), up('V')}}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
-// A hook of the test's own, installed after the guard's, so that Windows
-// calls it first: it hands each key down the chain to the guard and counts
-// the keys the chain has answered.
-int keys_answered = 0;
-bool last_key_swallowed = false;
+// Kiosk mode starts while Win is down and the system holds it: its release
+// passes, and the keys swallowed meanwhile go behind the masking key.
+struct HeldWinCase {
+    const char* name;
+    bool block_winv_before;  // else no guard runs as Win is pressed
+};
 
-LRESULT CALLBACK counting_hook(int n_code, WPARAM w_param, LPARAM l_param) {
-    const LRESULT answer = CallNextHookEx(nullptr, n_code, w_param, l_param);
-    if (n_code >= 0) {
-        ++keys_answered;
-        last_key_swallowed = answer != 0;
-    }
-    return answer;
+void PrintTo(const HeldWinCase& c, std::ostream* out) { *out << c.name; }
+
+class KioskModeStartsWhileWinIsDown : public KeyboardGuardUnderWindows,
+                                      public ::testing::WithParamInterface<HeldWinCase> {};
+
+TEST_P(KioskModeStartsWhileWinIsDown, LetsTheSystemSeeWinsRelease) {
+    if (GetParam().block_winv_before) start(true, false);
+    ASSERT_EQ(type({down(VK_LWIN)}), (std::vector<Key>{down(VK_LWIN)}));
+    start(GetParam().block_winv_before, true);
+    EXPECT_EQ(type({down('E'), up('E'), up(VK_LWIN)}), kMask + std::vector<Key>{up(VK_LWIN)});
+    EXPECT_EQ(type({down('A'), up('A')}), (std::vector<Key>{down('A'), up('A')}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KioskModeStartsWhileWinIsDown,
+                         ::testing::Values(HeldWinCase{"NoGuardBefore", false}, HeldWinCase{"WinVBlockBefore", true}),
+                         [](const ::testing::TestParamInfo<HeldWinCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked) {
     start(false, true);
-    // No key passes while Win is down, so the guard's answer is read from a
-    // hook in front of it rather than from the window.
-    const HHOOK counting = SetWindowsHookExW(WH_KEYBOARD_LL, counting_hook, nullptr, 0);
-    ASSERT_NE(counting, nullptr);
-    keys_answered = 0;
-    send({down(VK_LWIN)});
-    for (DWORD until = GetTickCount() + 30'000; keys_answered == 0 && GetTickCount() < until;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    UnhookWindowsHookEx(counting);
-    ASSERT_EQ(keys_answered, 1);
-    EXPECT_TRUE(last_key_swallowed);
+    // No key passes while Win is down: the marker goes as the hook's own.
+    ASSERT_EQ(type({down(VK_LWIN)}, true), std::vector<Key>{});
 
     KIOSK_KEY_GUARD_FLAG = false;
     stop_and_wait();
@@ -231,6 +245,62 @@ TEST_F(KeyboardGuardUnderWindows, AGuardStoppedWhileWinIsDownLeavesNoKeyBlocked)
     EXPECT_EQ(type({up(VK_LWIN)}), (std::vector<Key>{up(VK_LWIN)}));
     start(false, true);
     EXPECT_EQ(type({down('E'), up('E')}), (std::vector<Key>{down('E'), up('E')}));
+}
+
+// Win+L or Ctrl+Alt+Del while the guard holds a Win press it swallowed: the
+// key-up is typed on the other desktop and never reaches the hook. Wine
+// switches no desktops, so the test sends the switch's event itself.
+TEST_F(KeyboardGuardUnderWindows, ADesktopSwitchLetsGoOfTheWinKeyTheGuardHeld) {
+    start(false, true);
+    ASSERT_EQ(type({down(VK_LWIN)}, true), std::vector<Key>{});
+    // The event reaches the guard in its own time, and under Wine a thread
+    // may send it before it knows of the guard's event hook; until the guard
+    // hears it a key is swallowed.
+    std::vector<Key> received;
+    for (DWORD until = GetTickCount() + 30'000; received.empty() && GetTickCount() < until;) {
+        NotifyWinEvent(EVENT_SYSTEM_DESKTOPSWITCH, window_, OBJID_WINDOW, CHILDID_SELF);
+        received = type({down('E'), up('E')}, true);
+    }
+    EXPECT_EQ(received, (std::vector<Key>{down('E'), up('E')}));
+}
+
+TEST_F(KeyboardGuardUnderWindows, TheGuardThreadRunsAtTimeCriticalPriority) {
+    start(false, true);
+    const auto thread_id = guard_.hook_thread();
+    ASSERT_TRUE(thread_id.has_value());
+    const HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, *thread_id);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
+    CloseHandle(thread);
+}
+
+// A hook of the test's own, installed after the guard's, so that the system
+// calls it first: it hands each key down the chain and counts the keys.
+int keys_answered = 0;
+
+LRESULT CALLBACK counting_hook(int n_code, WPARAM w_param, LPARAM l_param) {
+    if (n_code >= 0) ++keys_answered;
+    return CallNextHookEx(nullptr, n_code, w_param, l_param);
+}
+
+// Windows removes a hook that answered too late without telling its thread;
+// Wine never does, so what is checked is that the guard installs its hook
+// anew: a hook installed after it is in front of it only until then.
+TEST_F(KeyboardGuardUnderWindows, TheGuardInstallsItsHookAnew) {
+    start(false, true);
+    const HHOOK counting = SetWindowsHookExW(WH_KEYBOARD_LL, counting_hook, nullptr, 0);
+    ASSERT_NE(counting, nullptr);
+    // Win is swallowed by the guard, the marker is not: once the guard's hook
+    // is in front again, the test's hook sees only the marker.
+    int seen_of_last_round = 0;
+    for (DWORD until = GetTickCount() + 30'000; GetTickCount() < until;) {
+        keys_answered = 0;
+        EXPECT_EQ(type({down(VK_LWIN), up(VK_LWIN)}), std::vector<Key>{});
+        seen_of_last_round = keys_answered;
+        if (seen_of_last_round == 2) break;
+    }
+    UnhookWindowsHookEx(counting);
+    EXPECT_EQ(seen_of_last_round, 2) << "the test's hook stayed in front of the guard's";
 }
 
 }  // namespace

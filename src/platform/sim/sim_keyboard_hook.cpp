@@ -14,7 +14,7 @@ std::uint32_t this_thread_id() {
 
 }  // namespace
 
-Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter) {
+Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter, DesktopSwitchHandler) {
     if (auto machine = machine_.read()) {
         const json& hook = member(*machine, "keyboard_hook");
         if (member(hook, "install_fails") == true) return Error{text_member(hook, "error", "Access is denied.")};
@@ -43,7 +43,7 @@ void SimKeyboardHook::run_message_loop() {
         it->second.pending.pop_front();
         const KeyFilter filter = it->second.filter;
         lock.unlock();
-        const bool swallowed = filter && filter(event);
+        const bool swallowed = filter && filter(event).swallow;
         lock.lock();
         answers_[ticket] = swallowed;
         changed_.notify_all();

@@ -106,7 +106,8 @@ private:
 class SimKeyboardHook final : public KeyboardHookBackend {
 public:
     explicit SimKeyboardHook(const MachineFile& machine) : machine_(machine) {}
-    Result<std::uint32_t> install_on_this_thread(KeyFilter filter) override;
+    // The simulated machine has one desktop: the handler is never called.
+    Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler) override;
     void run_message_loop() override;
     void remove_from_this_thread() override;
     Status post_quit(std::uint32_t thread_id) override;
