@@ -21,13 +21,7 @@ Result<std::vector<ProcessRow>> windowed_processes(platform::Platform& platform,
     const auto output = run_scan_script(platform, std::string(kWindowedProcessScript), deadline,
                                         WhenNotStarted::NothingSeen, kNotListed);
     if (!output) return Error{output.error()};
-    std::vector<ProcessRow> rows;
-    for (const auto line : scan_output_lines(*output)) {
-        auto row = parse_process_line(line);
-        if (!row) return unreadable_output(kNotListed);
-        rows.push_back(std::move(*row));
-    }
-    return rows;
+    return parse_scan_rows(*output, parse_process_line, kNotListed);
 }
 
 }  // namespace

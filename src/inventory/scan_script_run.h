@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/result.h"
@@ -35,5 +37,19 @@ std::vector<std::string_view> scan_output_lines(std::string_view output);
 
 // `failure` followed by ": " and why: the output could not be read.
 Error unreadable_output(std::string_view failure);
+
+// The rows of a scan's output, one per line read by `parse` (which answers
+// an optional row); a single line it cannot read makes the output unreadable.
+template <typename Parse>
+auto parse_scan_rows(std::string_view output, Parse parse, std::string_view failure)
+    -> Result<std::vector<typename std::invoke_result_t<Parse, std::string_view>::value_type>> {
+    std::vector<typename std::invoke_result_t<Parse, std::string_view>::value_type> rows;
+    for (const auto line : scan_output_lines(output)) {
+        auto row = parse(line);
+        if (!row) return unreadable_output(failure);
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
 
 }  // namespace orlix

@@ -24,13 +24,7 @@ Result<std::vector<ServiceRow>> running_services(platform::Platform& platform, c
     const auto output = run_scan_script(platform, service_script(quote_ps_names(config.unsigned_service_allow)),
                                         deadline, WhenNotStarted::NothingSeen, kNotListed);
     if (!output) return Error{output.error()};
-    std::vector<ServiceRow> rows;
-    for (const auto line : scan_output_lines(*output)) {
-        auto row = parse_service_line(line);
-        if (!row) return unreadable_output(kNotListed);
-        rows.push_back(std::move(*row));
-    }
-    return rows;
+    return parse_scan_rows(*output, parse_service_line, kNotListed);
 }
 
 void log_flagged(const ServiceRow& row, const Signer& signer) {
