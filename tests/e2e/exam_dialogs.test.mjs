@@ -11,7 +11,7 @@ import { after, before, describe, it } from 'node:test';
 import { showStep } from './exam_step.mjs';
 import { launchClient, waitFor } from './harness.mjs';
 import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
-import { clickInView, windowsOf, xdotool } from './x11.mjs';
+import { clickInView, examViewAt, xdotool } from './x11.mjs';
 
 const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
 // A client held up by a dialog answers no debugger: a test that waits on one
@@ -70,12 +70,7 @@ describe("the exam site's dialogs", () => {
     await client.page((t) => t.url === OVERLAY_PAGE);
     const examUrl = `http://127.0.0.1:${site.address().port}/exam`;
     assert.deepEqual(await client.main.invoke('navigate_exam_webview', { url: examUrl }), { ok: true, value: null });
-    exam = await client.page((t) => t.url === examUrl);
-    await exam.waitFor('document.readyState === "complete"');
-    [mainWindow] = await waitFor(() => windowsOf(client.display, client.child.pid, 'Orlix Halvane'), {
-      what: 'the main window',
-    });
-    examTop = (await client.main.evaluate('innerHeight')) - (await exam.evaluate('innerHeight'));
+    ({ exam, mainWindow, examTop } = await examViewAt(client, examUrl));
   });
   after(async () => {
     await client?.stop();

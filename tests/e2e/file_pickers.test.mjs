@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchClient, waitFor } from './harness.mjs';
-import { clickInView, topLevelWindows, windowsOf, xdotool as x } from './x11.mjs';
+import { clickInView, examViewAt, topLevelWindows, xdotool as x } from './x11.mjs';
 
 const TOOLKIT_DIALOG = 'Choose a file to upload';
 
@@ -72,13 +72,7 @@ describe('file pickers of the exam site', () => {
     const examUrl = `http://localhost:${site.address().port}/exam`;
     client = await launchClient({ env: { QT_QPA_PLATFORMTHEME: 'gtk3', NO_AT_BRIDGE: '1' } });
     assert.deepEqual(await client.main.invoke('create_exam_webview', { examUrl }), { ok: true, value: null });
-    exam = await client.page((t) => t.url === examUrl);
-    await exam.waitFor('document.readyState === "complete"');
-    [mainWindow] = await waitFor(() => windowsOf(client.display, client.child.pid, 'Orlix Halvane'), {
-      what: 'the main window',
-    });
-    // The exam view fills the window below the overlay's strip.
-    examTop = (await client.main.evaluate('innerHeight')) - (await exam.evaluate('innerHeight'));
+    ({ exam, mainWindow, examTop } = await examViewAt(client, examUrl));
   });
   after(async () => {
     await client?.stop();

@@ -7,6 +7,7 @@
 // xdotool can only destroy a window, which no program sees as a close).
 import { execFileSync } from 'node:child_process';
 import { connect } from 'node:net';
+import { waitFor } from './harness.mjs';
 
 const pad4 = (n) => (4 - (n % 4)) % 4;
 
@@ -156,4 +157,17 @@ export function topLevelWindows(display) {
       role: /WM_WINDOW_ROLE\(\w+\) = "(.*)"/.exec(props)?.[1] ?? '',
     };
   });
+}
+
+// The exam view at `url` once loaded, the client's main window, and how far
+// below the window's top the exam view starts (it fills the window below the
+// overlay's strip).
+export async function examViewAt(client, url) {
+  const exam = await client.page((t) => t.url === url);
+  await exam.waitFor('document.readyState === "complete"');
+  const [mainWindow] = await waitFor(() => windowsOf(client.display, client.child.pid, 'Orlix Halvane'), {
+    what: 'the main window',
+  });
+  const examTop = (await client.main.evaluate('innerHeight')) - (await exam.evaluate('innerHeight'));
+  return { exam, mainWindow, examTop };
 }
