@@ -87,8 +87,7 @@ Status run_batch(platform::Platform& platform, ScriptFor script_for, const std::
                  session::Poisonable<Map>& cache, ReadOutput read_output, std::chrono::milliseconds deadline,
                  std::string_view failure) {
     for (const auto& run : runs_that_fit(platform, script_for, candidates)) {
-        const auto output = run_scan_script(platform, script_for(run), deadline,
-                                            WhenNotStarted::Fails, failure);
+        const auto output = run_scan_script(platform, script_for(run), deadline, WhenNotStarted::Fails, failure);
         if (!output) return Error{output.error()};
         store_all(cache, read_output(*output, run));
     }
