@@ -18,11 +18,17 @@ void wire_session(CommandEnv& env) {
 }
 
 void restore_what_the_last_run_left(Executors& executors) {
+    // The executors outlive every switch of the process.
+    const auto recover = [&executors](checks::SwitchedOffSet entries) {
+        executors.run_blocking(
+            [entries = std::move(entries)] { checks::restore_switches_left_off(platform::platform(), entries); });
+    };
+    // A client that finds the lock taken takes it when the other has gone,
+    // and recovers then.
+    checks::SWITCH_RESTORE_RECORD.recover_with(recover);
     // Called first thing at start-up, so the lock is taken there.
     auto left = checks::SWITCH_RESTORE_RECORD.hold_for_recovery(platform::platform());
-    if (!left) return;
-    executors.run_blocking(
-        [entries = std::move(*left)] { checks::restore_switches_left_off(platform::platform(), entries); });
+    if (left) recover(std::move(*left));
 }
 
 }  // namespace orlix

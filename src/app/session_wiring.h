@@ -14,7 +14,8 @@ void wire_session(CommandEnv& env);
 // Takes the restore record's lock for the rest of the process, and when the
 // last run ended in exam mode without its restores (killed, crashed, logged
 // off), runs them on the blocking pool. A start whose lock another client
-// holds runs none. The UI thread's switch-offs never wait for them.
+// holds runs none then, but on the blocking pool too once it takes the lock
+// later. The UI thread's switch-offs never wait for them.
 void restore_what_the_last_run_left(Executors& executors);
 
 }  // namespace orlix

@@ -119,10 +119,20 @@ std::optional<fs::path> restore_record_path(Platform& platform) {
     return *folder / std::string(kRestoreRecordFile);
 }
 
-bool SwitchRestoreRecord::owns(const fs::path& path) {
-    if (locked_record_ == path) return lock_ != nullptr;
+void SwitchRestoreRecord::recover_with(std::function<void(SwitchedOffSet)> recover) {
+    std::lock_guard lock(mutex_);
+    recover_ = std::move(recover);
+}
+
+void SwitchRestoreRecord::use(const fs::path& path) {
+    if (locked_record_ == path) return;
     locked_record_ = path;
     lock_.reset();
+    own_.clear();
+}
+
+bool SwitchRestoreRecord::owns(const fs::path& path) {
+    if (lock_) return true;
     const fs::path lock_file = path.parent_path() / std::string(kRestoreRecordLockFile);
     if (const auto folder = session::create_folders(path.parent_path()); !folder) {
         report("could not create the folder of", path, folder.error());
@@ -141,13 +151,45 @@ bool SwitchRestoreRecord::owns(const fs::path& path) {
     return true;
 }
 
+void SwitchRestoreRecord::take_over(std::unique_lock<std::mutex>& held, const fs::path& path,
+                                    const SwitchedOffSet& switched_on) {
+    auto content = read_record(path);
+    if (!content) {
+        report("could not take over the record", path, content.error());
+        return;
+    }
+    if (content->exists && !content->readable && !set_aside(path)) return;
+    SwitchedOffSet left;
+    for (const auto entry : content->entries)
+        if (!own_.contains(entry) && !switched_on.contains(entry)) left.insert(entry);
+    SwitchedOffSet entries = left;
+    entries.insert(own_.begin(), own_.end());
+    if (!entries.empty())
+        write_record(path, entries);
+    else if (content->exists && content->readable)
+        remove_record(path);
+    if (left.empty() || !recover_) return;
+    // As at start-up: switch-offs that look first wait, and those of the UI
+    // thread supersede the restore of their setting.
+    recovering_ = true;
+    superseded_.clear();
+    const auto recover = recover_;
+    held.unlock();
+    recover(std::move(left));
+}
+
 void SwitchRestoreRecord::note(Platform& platform, SwitchedOff entry) {
     const auto path = restore_record_path(platform);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (recovering_) superseded_.insert(entry);
     // The switch acts even when its entry cannot be kept: the exam needs it
     // off, and the end of the exam still switches it on.
-    if (!path || !owns(*path)) return;
+    if (!path) return;
+    use(*path);
+    own_.insert(entry);
+    const bool held = lock_ != nullptr;
+    if (!owns(*path)) return;
+    if (!held) return take_over(lock, *path, {});
     auto content = read_record(*path);
     if (!content) {
         report("could not add an entry to the record", *path, content.error());
@@ -163,9 +205,15 @@ void SwitchRestoreRecord::clear(Platform& platform, SwitchedOff entry) {
     if (platform::client_closing()) return;
     const auto path = restore_record_path(platform);
     if (!path) return;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (recovering_ && superseded_.contains(entry)) return;
+    use(*path);
+    const bool switched_on_own = own_.erase(entry) > 0;
+    const bool held = lock_ != nullptr;
     if (!owns(*path)) return;
+    // A restore that switched nothing on leaves a gone client's entry to the
+    // recovery.
+    if (!held) return take_over(lock, *path, switched_on_own ? SwitchedOffSet{entry} : SwitchedOffSet{});
     auto content = read_record(*path);
     if (!content) {
         report("could not remove an entry from the record", *path, content.error());
@@ -183,6 +231,7 @@ std::optional<SwitchedOffSet> SwitchRestoreRecord::hold_for_recovery(Platform& p
     const auto path = restore_record_path(platform);
     if (!path) return std::nullopt;
     std::lock_guard lock(mutex_);
+    use(*path);
     if (!owns(*path)) return std::nullopt;
     const auto content = read_record(*path);
     if (!content) {

@@ -5,10 +5,15 @@
 // otherwise leave notifications, clipboard history, Bluetooth or Hyper-V off
 // for good. The record describes this machine, so it never roams.
 //
-// One client owns the record: the first to take the lock file beside it,
-// which it holds until it exits. A second client (a second start, a link
-// opened while the first runs) never reads, writes or removes the record, so
-// it cannot undo the first one's exam; its switches still act.
+// One client owns the record: the one that holds the lock file beside it,
+// which it keeps until it exits. A second client (a second start, a link
+// opened while the first runs) never reads, writes or removes the record
+// while the first holds it, so it cannot undo the first one's exam; its
+// switches still act, and it keeps what it switched off in mind. It tries the
+// lock again whenever it would record or clear an entry: once the first has
+// gone, it takes the record over as a start does (what the gone client left
+// is restored, but not what this client has switched off since), then records
+// its own switches.
 //
 // Each switch-off adds its entry before it acts; each restore removes its
 // entry once it has succeeded, and the file goes with the last entry. At
@@ -21,6 +26,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,12 +68,19 @@ std::optional<std::filesystem::path> restore_record_path(Platform& platform);
 
 class SwitchRestoreRecord {
 public:
-    // Adds the entry before a switch-off acts; never waits. During the
-    // start-up restores it also supersedes their restore of the same
-    // setting (superseded).
+    // How the restores of what a gone client left are run: handed the
+    // entries, it runs restore_switches_left_off away from the caller (which
+    // may be the UI thread). Set at start-up; without it a late take-over
+    // leaves those entries to the next start.
+    void recover_with(std::function<void(SwitchedOffSet)> recover);
+
+    // Adds the entry before a switch-off acts; never waits (a take-over
+    // hands its restores on). During the start-up restores it also
+    // supersedes their restore of the same setting (superseded).
     void note(Platform& platform, SwitchedOff entry);
 
-    // Removes the entry once its restore has succeeded. Once the client is
+    // Removes the entry once its restore has succeeded; a client that does
+    // not own the record forgets it among its own. Once the client is
     // closing, restores are cut short, so entries stay for the next start; a
     // switch-off that superseded the start-up restore keeps its entry too.
     void clear(Platform& platform, SwitchedOff entry);
@@ -97,9 +110,20 @@ public:
     std::size_t waiting_switch_offs() const;
 
 private:
-    // Whether this process owns the record at `path`: the lock is tried once
-    // per record and then held. Called under mutex_.
+    // The record at `path` is the one kept from now on; another path starts
+    // afresh. Called under mutex_.
+    void use(const std::filesystem::path& path);
+
+    // Whether this process owns the record: the lock is tried until taken,
+    // then held. Called under mutex_, after use.
     bool owns(const std::filesystem::path& path);
+
+    // Just after a lock taken later than the start: the record keeps what the
+    // gone client left and adds this client's own entries, less
+    // `switched_on`; what the gone client left is handed to the recovery,
+    // after `held` (on mutex_) is let go.
+    void take_over(std::unique_lock<std::mutex>& held, const std::filesystem::path& path,
+                   const SwitchedOffSet& switched_on);
 
     // Read, change and write happen under this lock, and under the file lock.
     mutable std::mutex mutex_;
@@ -109,6 +133,9 @@ private:
     std::size_t waiting_ = 0;
     std::optional<std::filesystem::path> locked_record_;
     std::unique_ptr<platform::FileLock> lock_;
+    // Switched off by this client and not switched on since, owned or not.
+    SwitchedOffSet own_;
+    std::function<void(SwitchedOffSet)> recover_;
 };
 
 // The process's record: every switch-off and restore keeps it.

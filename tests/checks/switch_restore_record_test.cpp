@@ -5,8 +5,10 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "checks/hypervisor_controls.h"
+#include "checks/hypervisor_guests.h"
 #include "checks/system_switches_bluetooth.h"
 #include "checks/system_switches_recovery.h"
 #include "checks/system_switches_registry.h"
@@ -14,6 +16,9 @@
 #include "sim_machine_fixture.h"
 
 namespace orlix::checks {
+
+void PrintTo(SwitchedOff entry, std::ostream* out) { *out << entry_name(entry); }
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -408,6 +413,137 @@ TEST_F(SwitchRestoreRecordTest, AClientWhoseLockAnotherHoldsLeavesTheRecordAlone
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(record_.parent_path()), {}), 2)
         << "only the record and its lock";
 }
+
+// What this client does while another holds the record's lock, and once
+// that client has gone.
+enum class Step { NotificationsOff, ClipboardHistoryOff, BluetoothOff, EverythingOff, NotificationsOn, BluetoothOn };
+
+struct TakeOverCase {
+    std::string name;
+    SwitchedOffSet left_by_other;  // what the other client switched off and recorded
+    std::vector<Step> while_other_holds;
+    std::vector<Step> once_other_gone;
+    SwitchedOffSet recorded_then;
+    SwitchedOffSet handed_to_recovery;
+    SwitchedOffSet off_after_recovery;  // what this client itself still has off
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
+
+class TakeOver : public SwitchRestoreRecordTest, public ::testing::WithParamInterface<TakeOverCase> {
+protected:
+    void SetUp() override {
+        SwitchRestoreRecordTest::SetUp();
+        SWITCH_RESTORE_RECORD.recover_with([this](SwitchedOffSet left) { handed_over_.push_back(std::move(left)); });
+    }
+    void TearDown() override {
+        SWITCH_RESTORE_RECORD.recover_with(nullptr);
+        SwitchRestoreRecordTest::TearDown();
+    }
+
+    // The other client's exam: its tools switched these off and its record
+    // holds them; this client's record knows nothing of it.
+    void switch_off_as_the_other_client(const SwitchedOffSet& entries) {
+        const auto deadline = platform::kBlockingPoolDeadline;
+        if (entries.contains(Notifications)) {
+            ASSERT_TRUE(write_registry_dword(platform(), kToastsEnabled, "0", deadline).ok());
+        }
+        if (entries.contains(ClipboardHistory)) {
+            ASSERT_TRUE(write_clipboard_history_off_tolerating_refusals(platform(), deadline).ok());
+        }
+        if (entries.contains(Bluetooth)) {
+            ASSERT_TRUE(set_bluetooth_radio(platform(), false).ok());
+        }
+        if (entries.contains(Hypervisor)) stop_hyperv_service(platform());
+        if (!entries.empty()) write_record(record_text(entries));
+    }
+
+    void run(Step step) {
+        switch (step) {
+        case Step::NotificationsOff: ASSERT_TRUE(disable_notifications(platform()).ok()); break;
+        case Step::ClipboardHistoryOff: ASSERT_TRUE(disable_clipboard_history(platform()).ok()); break;
+        case Step::BluetoothOff: ASSERT_TRUE(disable_bluetooth(platform(), saved_bluetooth_).ok()); break;
+        case Step::EverythingOff: switch_everything_off(); break;
+        case Step::NotificationsOn: ASSERT_TRUE(restore_notifications(platform()).ok()); break;
+        case Step::BluetoothOn: ASSERT_TRUE(restore_bluetooth(platform(), saved_bluetooth_).ok()); break;
+        }
+    }
+
+    bool is_off(SwitchedOff entry) {
+        switch (entry) {
+        case Notifications: return value(kToastsEnabled) == 0;
+        case ClipboardHistory: return value(kClipboardHistoryEnabled) == 0;
+        case Bluetooth: return radio() == "Off";
+        case Hypervisor: return vmms_state() == "Stopped";
+        }
+        return false;
+    }
+
+    std::vector<SwitchedOffSet> handed_over_;
+};
+
+TEST_P(TakeOver, AClientThatFoundTheLockTakenTakesItOnceFreeAndRecoversWhatTheOtherLeft) {
+    const auto& c = GetParam();
+    std::filesystem::create_directories(record_.parent_path());
+    auto other = platform::try_lock_file(record_.parent_path() / std::string(kRestoreRecordLockFile));
+    ASSERT_TRUE(other.ok() && *other) << "the other client's lock";
+    switch_off_as_the_other_client(c.left_by_other);
+    // This client starts while the other runs.
+    ASSERT_EQ(SWITCH_RESTORE_RECORD.hold_for_recovery(platform()), std::nullopt);
+    for (const auto step : c.while_other_holds) run(step);
+    EXPECT_EQ(recorded(), c.left_by_other.empty() ? std::nullopt : std::optional(c.left_by_other))
+        << "the record was changed while the other client held it";
+
+    other->reset();  // the other client is gone
+    for (const auto step : c.once_other_gone) run(step);
+
+    EXPECT_EQ(recorded(), c.recorded_then.empty() ? std::nullopt : std::optional(c.recorded_then));
+    const std::vector<SwitchedOffSet> handed =
+        c.handed_to_recovery.empty() ? std::vector<SwitchedOffSet>{} : std::vector{c.handed_to_recovery};
+    ASSERT_EQ(handed_over_, handed);
+    for (const auto& left : handed_over_) restore_switches_left_off(platform(), left);
+    for (const auto entry : kAll) EXPECT_EQ(is_off(entry), c.off_after_recovery.contains(entry)) << entry_name(entry);
+    EXPECT_EQ(recorded(), c.off_after_recovery.empty() ? std::nullopt : std::optional(c.off_after_recovery));
+
+    // This client dies too: the next start switches back on what it left.
+    start_again();
+    for (const auto entry : kAll) EXPECT_FALSE(is_off(entry)) << entry_name(entry);
+    EXPECT_EQ(recorded(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TakeOver,
+    ::testing::Values(
+        TakeOverCase{"AnIdleOtherClient", {}, {}, {Step::EverythingOff}, kAll, {}, kAll},
+        TakeOverCase{"SwitchOffsMadeWhileTheOtherHeldTheLock",
+                     {},
+                     {Step::NotificationsOff, Step::ClipboardHistoryOff},
+                     {Step::BluetoothOff},
+                     {Notifications, ClipboardHistory, Bluetooth},
+                     {},
+                     {Notifications, ClipboardHistory, Bluetooth}},
+        TakeOverCase{"ASwitchOffTakesOverTheOthersLeftovers",
+                     kAll,
+                     {},
+                     {Step::NotificationsOff},
+                     kAll,
+                     {ClipboardHistory, Bluetooth, Hypervisor},
+                     {Notifications}},
+        TakeOverCase{"ARestoreTakesOverTheOthersLeftovers",
+                     kAll,
+                     {Step::NotificationsOff},
+                     {Step::NotificationsOn},
+                     {ClipboardHistory, Bluetooth, Hypervisor},
+                     {ClipboardHistory, Bluetooth, Hypervisor},
+                     {}},
+        TakeOverCase{"ARestoreThatSwitchedNothingOnLeavesTheOthersEntryToTheRecovery",
+                     {Bluetooth},
+                     {Step::BluetoothOff},
+                     {Step::BluetoothOn},
+                     {Bluetooth},
+                     {Bluetooth},
+                     {}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(SwitchRestoreRecordTest, WithoutAnApplicationDataFolderTheSwitchesStillAct) {
     change_machine([](json& m) { m["folders"]["local_app_data"] = "not an absolute path"; });

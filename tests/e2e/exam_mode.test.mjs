@@ -321,3 +321,49 @@ describe('a second client while the first is in exam mode', () => {
     });
   });
 });
+
+// A second start while the first client idles: the second finds the record's
+// lock taken, and the first is closed before the second's exam.
+describe('a client that started while another held the record', () => {
+  let machine;
+  const clients = [];
+
+  before(() => {
+    machine = examMachine('orlix-late-owner-');
+  });
+  after(async () => {
+    for (const client of clients) await client.stop();
+    if (machine) rmSync(machine.folder, { recursive: true, force: true });
+  });
+
+  it('records its switches once the other has gone, so that a start after it is killed switches them back on', async () => {
+    const { machinePath, record, readSwitches } = machine;
+    const idle = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(idle);
+    const second = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(second);
+    await waitFor(() => second.stderr.includes('leaves the record alone: another client holds'), {
+      what: 'the second start to find the record owned by the first',
+    });
+    await idle.stop();
+
+    assert.deepEqual(await second.main.invoke('disable_notifications'), { ok: true, value: null });
+    await showStep(second.main, 'exam');
+    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(OFF), {
+      timeout: 20000,
+      what: 'the exam start to switch everything off',
+    });
+    await waitFor(() => existsSync(record) && JSON.parse(readFileSync(record, 'utf8')).switched_off.length === 4, {
+      what: 'the second client to record what its exam switched off',
+    });
+    second.child.kill('SIGKILL');
+    assert.deepEqual(await second.exited, { code: null, signal: 'SIGKILL' });
+    assert.deepEqual(readSwitches(), OFF);
+
+    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
+    clients.push(next);
+    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
+      what: 'the next start to switch everything back on',
+    });
+  });
+});
