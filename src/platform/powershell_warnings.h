@@ -1,7 +1,10 @@
 #pragma once
 // Windows PowerShell writes its warning stream into standard output, each
 // warning on a line of its own that begins "WARNING: " (a module that loads,
-// a parameter that is going away). A script's own answer is read past them.
+// a parameter that is going away, a service that takes its time to stop), or
+// the word of the system's language on a localised Windows. Every script
+// starts by turning warnings off, and a script's own answer is still read
+// past lines that begin "WARNING: ".
 
 #include <string>
 #include <string_view>
@@ -9,6 +12,9 @@
 #include "text/text.h"
 
 namespace orlix::platform {
+
+// Given to PowerShell before every script, next to the module path.
+inline constexpr std::string_view kPowerShellNoWarnings = "$WarningPreference = 'SilentlyContinue';";
 
 inline bool is_powershell_warning_line(std::string_view line) { return text::trim(line).starts_with("WARNING: "); }
 
