@@ -1,10 +1,10 @@
 #pragma once
 // Windows PowerShell writes its warning stream into standard output, each
-// warning on a line of its own that begins "WARNING: " (a module that loads,
-// a parameter that is going away, a service that takes its time to stop), or
-// the word of the system's language on a localised Windows. Every script
-// starts by turning warnings off, and a script's own answer is still read
-// past lines that begin "WARNING: ".
+// warning on a line of its own (a module that loads, a parameter that is
+// going away, a service that takes its time to stop) that begins
+// "WARNING: ", or its translation on a localised Windows. So every script
+// starts with warnings turned off, and a script's answer is also read past
+// lines that begin "WARNING: ".
 
 #include <string>
 #include <string_view>
