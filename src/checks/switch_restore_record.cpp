@@ -61,9 +61,7 @@ bool write_record(const fs::path& path, const SwitchedOffSet& entries) {
 }
 
 void remove_record(const fs::path& path) {
-    std::error_code failure;
-    fs::remove(path, failure);
-    if (failure) report("could not remove", path, failure.message());
+    if (const auto removed = platform::remove_file(path); !removed) report("could not remove", path, removed.error());
 }
 
 // Keeps an unreadable record under a name of its own, so that the record can

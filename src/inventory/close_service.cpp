@@ -1,5 +1,6 @@
 #include "close_service.h"
 
+#include "platform/powershell_warnings.h"
 #include "powershell_quoting.h"
 #include "text/text.h"
 
@@ -31,7 +32,9 @@ Result<std::string> close_service(platform::Platform& platform, const std::strin
     if (!valid_service_name(name)) return Error{"Invalid service name"};
     const auto run = platform::run_powershell(platform, stop_service_script(name));
     if (!run) return Error{run.error()};
-    const auto lines = text::split_lines(run->standard_output);
+    // Stop-Service warns while a stop takes its time.
+    const std::string output = platform::without_warning_lines(run->standard_output);
+    const auto lines = text::split_lines(output);
     const std::string_view answer = lines.empty() ? std::string_view() : lines.front();
     if (text::trim(answer) == "stopped") return "Stopped service " + name;
     const std::string failed = "Failed to stop service " + name + ": ";

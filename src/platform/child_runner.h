@@ -6,6 +6,11 @@
 // deadline the child and everything it started are killed and the call fails
 // like a tool that could not run: probes started every monitor cycle must not
 // pile up hung children.
+//
+// On Windows the child starts with the tools' environment, built from the
+// system's own values (tool_environment.h), never with the client's, which
+// the candidate sets. On Linux it gets the client's: the simulated machine's
+// tools are programs of this build, which find their machine through it.
 
 #include <chrono>
 #include <optional>

@@ -51,4 +51,10 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     return ok_status();
 }
 
+// Nothing holds a file against removal here.
+Status remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Error{system_error_text(errno)};
+    return ok_status();
+}
+
 }  // namespace orlix::platform

@@ -2,6 +2,7 @@
 
 #include "powershell_module_path.h"
 #include "powershell_output.h"
+#include "powershell_warnings.h"
 #include "text/text.h"
 #include "windows_command_line.h"
 
@@ -21,6 +22,7 @@ Result<std::vector<std::string>> powershell_arguments(std::string_view script) {
                                     "-NonInteractive",
                                     std::string(kCommandSwitch),
                                     std::string(kPowerShellModulePath),
+                                    std::string(kPowerShellNoWarnings),
                                     std::string(kPowerShellUtf8Output),
                                     std::string(script)};
 }

@@ -13,7 +13,8 @@
 namespace orlix::platform {
 
 // "-NoProfile", "-NonInteractive", "-Command", the statement that limits the
-// module path (powershell_module_path.h), the one that makes the output UTF-8
+// module path (powershell_module_path.h), the one that turns warnings off
+// (powershell_warnings.h), the one that makes the output UTF-8
 // (powershell_output.h) and the script. A script holding a NUL character is
 // refused: no command line can carry one, and the child would receive the
 // script cut short inside whatever literal held it.

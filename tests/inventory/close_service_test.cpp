@@ -107,6 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
         NotStopped{"running_again", {{"restarts", true}}, "Failed to stop service Agent: it is still running"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct WarnedStop {
+    const char* label;
+    json service;  // added under the name "Agent"
+    bool stopped;
+    const char* outcome;
+};
+
+void PrintTo(const WarnedStop& row, std::ostream* out) { *out << row.label; }
+
+class WarningBeforeTheAnswer : public CloseService, public ::testing::WithParamInterface<WarnedStop> {};
+
+// Windows PowerShell prints this on standard output while a stop takes more
+// than a moment.
+TEST_P(WarningBeforeTheAnswer, IsReadPast) {
+    add_service("Agent", GetParam().service);
+    set_fault("powershell", {{"mode", "stdout"}, {"stdout", "WARNING: Waiting for service 'Agent (Agent)' to stop...\r\n"}});
+    const auto answer = close_service(platform(), "Agent");
+    ASSERT_EQ(answer.ok(), GetParam().stopped) << (answer.ok() ? *answer : answer.error());
+    EXPECT_EQ(answer.ok() ? *answer : answer.error(), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WarningBeforeTheAnswer,
+    ::testing::Values(WarnedStop{"stopped", json::object(), true, "Stopped service Agent"},
+                      WarnedStop{"running_again", {{"restarts", true}}, false,
+                                 "Failed to stop service Agent: it is still running"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(CloseService, AScriptThatGivesNoAnswerIsAnError) {
     add_service("Agent");
     set_fault("powershell", {{"mode", "fail"}, {"stderr", "Stop-Service : boom"}});

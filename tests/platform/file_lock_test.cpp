@@ -89,5 +89,15 @@ TEST_F(FileStepsTest, AFailedReplacementLeavesTheOldFile) {
     EXPECT_EQ(text_of(file), "kept");
 }
 
+TEST_F(FileStepsTest, AFileIsRemovedAndOneThatIsNotThereIsNoFailure) {
+    const fs::path file = folder_ / "record.json";
+    ASSERT_TRUE(replace_file(file, "gone").ok());
+    const auto removed = remove_file(file);
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    EXPECT_FALSE(fs::exists(file));
+    const auto again = remove_file(file);
+    EXPECT_TRUE(again.ok()) << again.error();
+}
+
 }  // namespace
 }  // namespace orlix::platform

@@ -56,7 +56,7 @@ struct CheckedRun {
 };
 
 // Scripts made to break one rule each: the check must see every one.
-enum class Rule { ParseError, OutsideText, NewSyntax, PatternPath, ModulePathLate };
+enum class Rule { ParseError, OutsideText, NewSyntax, PatternPath, ModulePathLate, WarningsShown };
 struct BrokenScript {
     std::string label;
     Rule rule;
@@ -102,6 +102,11 @@ std::vector<BrokenScript> broken_scripts() {
          "using module PnpDevice\n$env:PSModulePath = $PSHOME + '\\Modules'", "", {}},
         {"the module path limited to another folder", Rule::ModulePathLate,
          "$env:PSModulePath = $HOME + '\\Modules'", "", {}},
+        {"warnings left on", Rule::WarningsShown, "$env:PSModulePath = $PSHOME + '\\Modules'\nGet-Date", "", {}},
+        {"warnings turned off after a cmdlet ran", Rule::WarningsShown,
+         "$env:PSModulePath = $PSHOME + '\\Modules'\nGet-Date\n$WarningPreference = 'SilentlyContinue'", "", {}},
+        {"warnings sent on", Rule::WarningsShown,
+         "$env:PSModulePath = $PSHOME + '\\Modules'\n$WarningPreference = 'Continue'", "", {}},
     };
 }
 
@@ -325,6 +330,30 @@ TEST_F(PowerShellScripts, FirstLimitTheModulePathToPowerShellsOwnFolder) {
     }
 }
 
+// Windows PowerShell writes warnings on standard output, in the system's
+// language, where they would be read as a script's answer.
+TEST_F(PowerShellScripts, NextKeepWarningsOffStandardOutput) {
+    for (const auto& c : check().cases) {
+        if (c.refused) continue;
+        const auto shown = warnings_not_silenced_next(check().facts[c.script]);
+        EXPECT_TRUE(shown.empty()) << c.builder << ", " << c.source.label << ":" << joined(shown);
+    }
+}
+
+// PowerShell 7, like Windows PowerShell, prints a warning on standard output
+// unless it is told not to.
+TEST(PowerShellStart, KeepsAWarningOffStandardOutput) {
+    ::setenv("POWERSHELL_TELEMETRY_OPTOUT", "1", 1);
+    ::setenv("POWERSHELL_UPDATECHECK", "Off", 1);
+    const auto arguments = platform::powershell_arguments("Write-Warning 'Waiting for service to stop...'\n'stopped'");
+    ASSERT_TRUE(arguments.ok()) << arguments.error();
+    const auto run = platform::run_hidden_child(ORLIX_POWERSHELL, *arguments, std::chrono::minutes(2));
+    ASSERT_TRUE(run.ok()) << "PowerShell did not run (scripts/setup.sh installs it into tools/powershell): "
+                          << run.error();
+    EXPECT_TRUE(run->exited_with(0)) << run->standard_error;
+    EXPECT_EQ(lines_of(run->standard_output), Lines{"stopped"});
+}
+
 TEST_F(PowerShellScripts, AScriptHoldingANulIsNeverSent) {
     std::size_t refused = 0;
     for (const auto& c : check().cases) {
@@ -345,6 +374,7 @@ TEST_F(PowerShellScripts, TheChecksSeeScriptsThatBreakTheirRules) {
         case Rule::NewSyntax: EXPECT_FALSE(windows_powershell_51_gaps(facts).empty()) << b.label; break;
         case Rule::PatternPath: EXPECT_FALSE(paths_given_as_patterns(facts).empty()) << b.label; break;
         case Rule::ModulePathLate: EXPECT_FALSE(module_path_not_limited_first(facts).empty()) << b.label; break;
+        case Rule::WarningsShown: EXPECT_FALSE(warnings_not_silenced_next(facts).empty()) << b.label; break;
         }
     }
 }

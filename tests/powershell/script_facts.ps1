@@ -58,15 +58,15 @@ function Get-CommandFacts([System.Management.Automation.Language.CommandAst]$Com
     [ordered]@{ name = "$($Command.GetCommandName())"; elements = $elements.ToArray() }
 }
 
-# The text of what runs first: the first statement, or the kind of what
-# comes before the statements (a using statement or a #requires line loads
-# modules before any statement runs).
-function Get-FirstStatement([System.Management.Automation.Language.ScriptBlockAst]$Tree) {
+# The texts of what runs first: the first two statements, or the kind of
+# what comes before the statements (a using statement or a #requires line
+# loads modules before any statement runs).
+function Get-LeadingStatements([System.Management.Automation.Language.ScriptBlockAst]$Tree) {
     if ($Tree.UsingStatements.Count -gt 0) { return '(a using statement)' }
     if ($null -ne $Tree.ScriptRequirements) { return '(a #requires line)' }
     if ($Tree.ParamBlock -or $Tree.DynamicParamBlock -or $Tree.BeginBlock -or $Tree.ProcessBlock) { return '(a block before the statements)' }
-    if ($null -eq $Tree.EndBlock -or $Tree.EndBlock.Statements.Count -eq 0) { return '' }
-    $Tree.EndBlock.Statements[0].Extent.Text
+    if ($null -eq $Tree.EndBlock) { return }
+    $Tree.EndBlock.Statements | Select-Object -First 2 | ForEach-Object { $_.Extent.Text }
 }
 
 function Get-ScriptFacts([string]$Text) {
@@ -94,7 +94,7 @@ function Get-ScriptFacts([string]$Text) {
         commands = @($nodes | Where-Object { $_ -is [System.Management.Automation.Language.CommandAst] } | ForEach-Object { Get-CommandFacts $_ })
         replace_with_script_block = $replaceBlocks
         exits = @($nodes | Where-Object { $_ -is [System.Management.Automation.Language.ExitStatementAst] }).Count
-        first_statement = Get-FirstStatement $tree
+        leading_statements = @(Get-LeadingStatements $tree)
     }
 }
 

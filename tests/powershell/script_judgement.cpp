@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/powershell_module_path.h"
+#include "platform/powershell_warnings.h"
 #include "script_catalogue.h"
 #include "text/text.h"
 
@@ -96,17 +97,31 @@ ScriptFacts script_facts_from_json(const json& facts) {
         read.commands.push_back({command.value("name", std::string()), strings_of(command.value("elements", json::array()))});
     }
     read.replace_with_script_block = facts.value("replace_with_script_block", 0);
-    read.first_statement = facts.value("first_statement", std::string());
+    read.leading_statements = strings_of(facts.value("leading_statements", json::array()));
     return read;
 }
 
-std::vector<std::string> module_path_not_limited_first(const ScriptFacts& facts) {
+namespace {
+
+// What the statement numbered `index` must be, described when it is not.
+std::vector<std::string> statement_differs(const ScriptFacts& facts, std::size_t index, std::string_view wanted,
+                                           std::string_view where) {
     // The statement is given with its closing ";", which ends it but is no part of it.
-    std::string_view wanted = platform::kPowerShellModulePath;
     if (wanted.ends_with(';')) wanted.remove_suffix(1);
-    if (facts.first_statement == wanted) return {};
-    return {"the script starts with " + (facts.first_statement.empty() ? std::string("nothing")
-                                                                       : facts.first_statement.substr(0, 80))};
+    const std::string found = index < facts.leading_statements.size() ? facts.leading_statements[index] : "";
+    if (found == wanted) return {};
+    return {"the script's " + std::string(where) + " statement is " +
+            (found.empty() ? std::string("missing") : found.substr(0, 80))};
+}
+
+}  // namespace
+
+std::vector<std::string> module_path_not_limited_first(const ScriptFacts& facts) {
+    return statement_differs(facts, 0, platform::kPowerShellModulePath, "first");
+}
+
+std::vector<std::string> warnings_not_silenced_next(const ScriptFacts& facts) {
+    return statement_differs(facts, 1, platform::kPowerShellNoWarnings, "second");
 }
 
 std::vector<std::string> windows_powershell_51_gaps(const ScriptFacts& facts) {

@@ -26,8 +26,9 @@ struct ScriptFacts {
     std::vector<std::string> expandable_strings;
     std::vector<CommandFacts> commands;
     int replace_with_script_block = 0;
-    // The text of the first statement, or what comes before the statements.
-    std::string first_statement;
+    // The texts of the first two statements, or what comes before the
+    // statements.
+    std::vector<std::string> leading_statements;
 };
 
 ScriptFacts script_facts_from_json(const nlohmann::json& facts);
@@ -38,6 +39,10 @@ std::vector<std::string> windows_powershell_51_gaps(const ScriptFacts& facts);
 // What runs before the statement that limits the module path to
 // PowerShell's own folder, described; nothing when that statement is first.
 std::vector<std::string> module_path_not_limited_first(const ScriptFacts& facts);
+
+// What runs between that statement and the one that keeps warnings off
+// standard output, described; nothing when that statement comes next.
+std::vector<std::string> warnings_not_silenced_next(const ScriptFacts& facts);
 
 // The commands that take a path (and read it as a wildcard pattern unless it
 // comes as -LiteralPath) that are given one another way, described.

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/child_runner.h"
+#include "platform/environment.h"
 #include "platform/powershell_command.h"
 #include "windows_test_support.h"
 
@@ -242,6 +247,118 @@ TEST(WindowsChildRunner, ChildrenDieWithTheClient) {
 
     EXPECT_TRUE(await_process_end(pids.first)) << "the tool outlived the client";
     EXPECT_TRUE(await_process_end(pids.second)) << "the tool's child outlived the client";
+}
+
+// The variables the candidate can give the client (HKCU\Environment) that
+// change what the tools run: .NET's profiler loads the named DLL into
+// Windows PowerShell, the lockdown policy changes its language, and a Path
+// entry of the user's comes before the system's folders.
+const std::vector<std::pair<std::string, std::string>> kCandidatesVariables = {
+    {"COR_ENABLE_PROFILING", "1"},
+    {"COR_PROFILER", "{6C0F5B1E-0000-4000-8000-000000000001}"},
+    {"COR_PROFILER_PATH", "C:\\Users\\Public\\answers.dll"},
+    {"__PSLockdownPolicy", "8"},
+};
+constexpr std::string_view kCandidatesFolder = "C:\\Users\\Public\\bin";
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string system_folder_of(UINT (*call)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = call(buffer, MAX_PATH + 1);
+    return utf8(std::wstring(buffer, length));
+}
+
+UINT windows_folder(LPWSTR buffer, UINT size) { return GetSystemWindowsDirectoryW(buffer, size); }
+UINT system_folder(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, size); }
+
+std::string known_folder(REFKNOWNFOLDERID id) {
+    PWSTR found = nullptr;
+    std::string path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found)) && found) path = utf8(found);
+    CoTaskMemFree(found);
+    return path;
+}
+
+class ToolsEnvironment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_path_ = environment_variable("Path");
+        for (const auto& [name, value] : kCandidatesVariables) set_environment_variable(name, value);
+        set_environment_variable("Path", std::string(kCandidatesFolder) + ";" + saved_path_.value_or(""));
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : kCandidatesVariables) unset_environment_variable(name);
+        if (saved_path_) set_environment_variable("Path", *saved_path_);
+    }
+
+    // The child's variables, by upper-case name: Windows ignores the case.
+    std::map<std::string, std::string> childs_variables() {
+        const auto run = run_hidden_child(kChild, {"environment"}, 30s);
+        EXPECT_TRUE(run.ok()) << run.error();
+        std::map<std::string, std::string> variables;
+        if (!run.ok()) return variables;
+        std::istringstream lines(run->standard_output);
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) variables[upper(line.substr(0, equals))] = line.substr(equals + 1);
+        }
+        return variables;
+    }
+
+private:
+    std::optional<std::string> saved_path_;
+};
+
+TEST_F(ToolsEnvironment, TheChildSeesNoneOfTheClientsVariables) {
+    ASSERT_EQ(environment_variable("COR_PROFILER_PATH"), "C:\\Users\\Public\\answers.dll") << "the client has them";
+    const auto variables = childs_variables();
+    ASSERT_FALSE(variables.empty());
+    for (const auto& [name, value] : kCandidatesVariables) EXPECT_FALSE(variables.contains(upper(name))) << name;
+    ASSERT_TRUE(variables.contains("PATH"));
+    EXPECT_EQ(variables.at("PATH").find(kCandidatesFolder), std::string::npos) << variables.at("PATH");
+}
+
+TEST_F(ToolsEnvironment, TheChildSeesTheSystemsOwnValuesAndNothingElse) {
+    const std::string windows = system_folder_of(windows_folder);
+    const std::string system = system_folder_of(system_folder);
+    const auto variables = childs_variables();
+    const std::map<std::string, std::string> exact = {
+        {"SYSTEMROOT", windows},
+        {"WINDIR", windows},
+        {"SYSTEMDRIVE", windows.substr(0, 2)},
+        {"COMSPEC", system + "\\cmd.exe"},
+        {"PATH", system + ";" + windows + ";" + system + "\\Wbem;" + system + "\\WindowsPowerShell\\v1.0"},
+        {"PATHEXT", ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC"},
+        {"USERPROFILE", known_folder(FOLDERID_Profile)},
+        {"APPDATA", known_folder(FOLDERID_RoamingAppData)},
+        {"LOCALAPPDATA", known_folder(FOLDERID_LocalAppData)},
+        {"PROGRAMDATA", known_folder(FOLDERID_ProgramData)},
+        {"PROGRAMFILES", known_folder(FOLDERID_ProgramFiles)},
+        {"PROCESSOR_ARCHITECTURE", "AMD64"},
+    };
+    for (const auto& [name, value] : exact) {
+        ASSERT_FALSE(value.empty()) << name << ": the system gave no value";
+        EXPECT_EQ(variables.contains(name) ? variables.at(name) : "(none)", value) << name;
+    }
+    for (const char* name : {"TEMP", "TMP", "NUMBER_OF_PROCESSORS"})
+        EXPECT_FALSE(variables.contains(name) ? variables.at(name).empty() : true) << name;
+
+    const std::set<std::string> allowed = {
+        "ALLUSERSPROFILE", "APPDATA",      "COMSPEC",          "LOCALAPPDATA",      "NUMBER_OF_PROCESSORS",
+        "PATH",            "PATHEXT",      "PROCESSOR_ARCHITECTURE", "PROCESSOR_LEVEL", "PROCESSOR_REVISION",
+        "PROGRAMDATA",     "PROGRAMFILES", "PROGRAMFILES(X86)", "PROGRAMW6432",      "SYSTEMDRIVE",
+        "SYSTEMROOT",      "TEMP",         "TMP",              "USERPROFILE",       "WINDIR"};
+    for (const auto& [name, value] : variables) {
+        // Wine gives every process its own WINE... variables (its folders and
+        // loader); Windows adds nothing to the block a process is given.
+        if (running_under_wine() && name.starts_with("WINE")) continue;
+        EXPECT_TRUE(allowed.contains(name)) << name << "=" << value;
+    }
 }
 
 TEST(WindowsChildRunner, ClosingEndsTheTreesOfWaitingRunsAndStartsNoMore) {

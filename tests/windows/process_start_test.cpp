@@ -1,12 +1,12 @@
 // What start-up asks of the platform: a thread with a large stack, and
-// environment variables that the web-view framework and child processes see.
+// environment variables that the web-view framework and the processes it
+// starts see.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "platform/child_runner.h"
 #include "platform/environment.h"
 #include "platform/stack_thread.h"
 #include "windows_test_support.h"
@@ -14,10 +14,40 @@
 namespace orlix::platform {
 namespace {
 
-using namespace std::chrono_literals;
 using namespace orlix::testing::windows;
 
 const std::string kChild = ORLIX_WINDOWS_TEST_CHILD;
+
+// What the child prints for "env NAME" when it starts as the web engine starts
+// its processes: with the client's environment. (The runner's tools get an
+// environment of their own.)
+std::string inheriting_childs_value(const std::string& name) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return "(no pipe)";
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+    std::wstring command_line = L"\"" + wide(kChild) + L"\" env " + wide(name);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(wide(kChild).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(write_end);
+    std::string output = started ? "" : "(not started)";
+    char buffer[4096];
+    DWORD got = 0;
+    while (started && ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+    CloseHandle(read_end);
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    return output;
+}
 
 TEST(StackThread, GivesTheBodyTheStackItAskedFor) {
     // Six MiB of locals: far beyond the 1 MiB a Windows thread gets by default.
@@ -40,9 +70,7 @@ TEST(Environment, ChangesReachTheCRuntimeTheSystemAndChildren) {
     wchar_t system_value[256];
     const DWORD length = GetEnvironmentVariableW(wide(name).c_str(), system_value, 256);
     EXPECT_EQ(utf8(std::wstring(system_value, length)), kNonAsciiText);
-    const auto child = run_hidden_child(kChild, {"env", name}, 30s);
-    ASSERT_TRUE(child.ok()) << child.error();
-    EXPECT_EQ(child->standard_output, std::string(kNonAsciiText) + "\n");
+    EXPECT_EQ(inheriting_childs_value(name), std::string(kNonAsciiText) + "\n");
 
     set_environment_variable(name, "--disable-gpu");
     EXPECT_STREQ(std::getenv(name.c_str()), "--disable-gpu") << "what a library reads with getenv";
@@ -51,9 +79,7 @@ TEST(Environment, ChangesReachTheCRuntimeTheSystemAndChildren) {
     EXPECT_EQ(environment_variable(name), std::nullopt);
     EXPECT_EQ(std::getenv(name.c_str()), nullptr);
     EXPECT_EQ(GetEnvironmentVariableW(wide(name).c_str(), system_value, 256), 0u);
-    const auto after = run_hidden_child(kChild, {"env", name}, 30s);
-    ASSERT_TRUE(after.ok()) << after.error();
-    EXPECT_EQ(after->standard_output, "(none)\n");
+    EXPECT_EQ(inheriting_childs_value(name), "(none)\n");
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 //                       while it waits, then try another run; exits 0 when both
 //                       runs answer the closing text and the tree has ended
 //   env NAME            print the variable's value (UTF-8), or "(none)"
+//   environment         print every variable, "NAME=value" on a line of its
+//                       own (UTF-8); the hidden "=C:" entries of the drives'
+//                       folders are left out
 //   lock FILE           take the file's lock, then sleep holding it
 //   hand-over PID FILE  duplicate standard output into process PID, a process
 //                       outside the runner's job, write the handle's value in
@@ -153,6 +156,14 @@ int main() {
         wchar_t value[1024];
         const DWORD length = GetEnvironmentVariableW(wide(args[2]).c_str(), value, 1024);
         write_all(STD_OUTPUT_HANDLE, (length == 0 ? std::string("(none)") : utf8(std::wstring(value, length))) + "\n");
+        return 0;
+    }
+    if (mode == "environment") {
+        wchar_t* block = GetEnvironmentStringsW();
+        if (!block) return 12;
+        for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1)
+            if (entry[0] != L'=') write_all(STD_OUTPUT_HANDLE, utf8(entry) + "\n");
+        FreeEnvironmentStringsW(block);
         return 0;
     }
     if (mode == "lock" && args.size() > 2) {

@@ -1,7 +1,8 @@
 // powershell.exe: only "-NoProfile -NonInteractive -Command [<module path>]
-// [<UTF-8 output>] <script>" is answered, as the system only ever starts it
-// so. The module path statement changes nothing here: the fake has no
-// modules to look for. Without the statement that
+// [<no warnings>] [<UTF-8 output>] <script>" is answered, as the system only
+// ever starts it so. The module path and warning statements change nothing
+// here: the fake has no modules to look for and prints no warnings (a
+// "stdout" fault of the machine stands in for one). Without the statement that
 // switches its output to UTF-8, it writes as Windows PowerShell does, in the
 // console's code page: here 1252, as on a Western European Windows.
 
@@ -9,6 +10,7 @@
 
 #include "platform/powershell_module_path.h"
 #include "platform/powershell_output.h"
+#include "platform/powershell_warnings.h"
 #include "script_table.h"
 #include "text/text.h"
 
@@ -65,6 +67,7 @@ ToolReply run_powershell(ToolContext& context, const std::vector<std::string>& a
         return given;
     };
     take(platform::kPowerShellModulePath);
+    take(platform::kPowerShellNoWarnings);
     const bool utf8_output = take(platform::kPowerShellUtf8Output);
     if (rest.size() != 1) {
         std::string joined;

@@ -6,6 +6,8 @@
 // when the client dies however it dies, since the system closes a dead
 // process's handles. No tool, nor anything it started, outlives the client.
 // A closing client ends the trees of the runs still waiting at once.
+// The child gets the tools' environment (tool_environment.h), never the
+// client's.
 
 #include "platform/child_runner.h"
 
@@ -20,6 +22,7 @@
 #include "platform/running_children.h"
 #include "platform/windows_command_line.h"
 #include "text/text.h"
+#include "tool_environment_win.h"
 #include "wide_text.h"
 
 namespace orlix::platform {
@@ -122,12 +125,13 @@ Result<ChildExit> run_hidden_child(const std::string& program_path, const std::v
     }
     const std::wstring application = windows::to_wide(program_path);
     std::wstring command_line = windows::to_wide(windows_command_line(program_path, arguments));
+    std::wstring environment = windows::tool_environment_block();
     PROCESS_INFORMATION process{};
     // The application name is given, so the search path is never consulted.
     const BOOL created = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
                                            CREATE_UNICODE_ENVIRONMENT,
-                                       nullptr, nullptr, &startup.StartupInfo, &process);
+                                       environment.data(), nullptr, &startup.StartupInfo, &process);
     const DWORD create_error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     out_write.reset();
