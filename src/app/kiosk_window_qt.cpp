@@ -205,6 +205,7 @@ protected:
                   : (alt ? platform::kWmSysKeyUp : platform::kWmKeyUp),
             virtual_key(key->key()),
             platform::KeyModifiers{alt, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::MetaModifier), false},
+            std::nullopt,
         };
         return platform::platform().keyboard_hook().pass_application_key(hook_event);
     }

@@ -17,51 +17,43 @@ bool is_down(std::uint32_t message) {
     return message == platform::kWmKeyDown || message == platform::kWmSysKeyDown;
 }
 
-// The modifier flag a key sets, with its swallowed-press mark; none for other
-// keys.
-struct ModifierSlot {
-    bool* down;
-    bool* swallowed_press;
-};
+bool is_win(std::uint32_t vk) { return vk == kVkLeftWin || vk == kVkRightWin; }
 
-std::optional<ModifierSlot> modifier_of(std::uint32_t vk, HookKeyState& state) {
+// Where the state keeps a key; none for a code past the virtual keys.
+std::optional<std::size_t> slot_of(std::uint32_t vk) {
     switch (vk) {
-    case kVkControl: case kVkLeftControl: case kVkRightControl:
-        return ModifierSlot{&state.ctrl, &state.swallowed_press.ctrl};
-    case kVkMenu: case kVkLeftMenu: case kVkRightMenu:
-        return ModifierSlot{&state.alt, &state.swallowed_press.alt};
-    case kVkLeftWin: return ModifierSlot{&state.left_win, &state.swallowed_press.left_win};
-    case kVkRightWin: return ModifierSlot{&state.right_win, &state.swallowed_press.right_win};
-    default: return std::nullopt;
+    case kVkLeftControl: case kVkRightControl: return kVkControl;
+    case kVkLeftMenu: case kVkRightMenu: return kVkMenu;
+    default: return vk < 256 ? std::optional<std::size_t>(vk) : std::nullopt;
     }
 }
 
-void follow_system(bool& down, bool& swallowed_press, bool system_down) {
-    if (down && !swallowed_press && !system_down) down = false;
+void follow_system(HookKeyState& state, std::size_t slot, bool system_down) {
+    if (state.down[slot] && !state.swallowed_press[slot] && !system_down) state.down[slot] = false;
     // Pressed before the hook ran (or while it missed the event): the system
     // saw the press.
-    if (!down && system_down) {
-        down = true;
-        swallowed_press = false;
+    if (!state.down[slot] && system_down) {
+        state.down[slot] = true;
+        state.swallowed_press[slot] = false;
     }
 }
 
 void follow_system(const platform::KeyModifiers& system, HookKeyState& state) {
-    follow_system(state.alt, state.swallowed_press.alt, system.alt);
-    follow_system(state.ctrl, state.swallowed_press.ctrl, system.ctrl);
-    follow_system(state.left_win, state.swallowed_press.left_win, system.left_win);
-    follow_system(state.right_win, state.swallowed_press.right_win, system.right_win);
+    follow_system(state, kVkMenu, system.alt);
+    follow_system(state, kVkControl, system.ctrl);
+    follow_system(state, kVkLeftWin, system.left_win);
+    follow_system(state, kVkRightWin, system.right_win);
 }
 
 bool decide(const KeyEvent& event, const HookKeyState& state, Switches switches) {
-    const bool win = state.left_win || state.right_win;
+    const bool win = state.down[kVkLeftWin] || state.down[kVkRightWin];
     const std::uint32_t vk = event.vk;
     if (switches.block_winv && win && (vk == kVkV || vk == kVkOemPeriod)) return true;
     if (!switches.kiosk_key_guard) return false;
-    if (vk == kVkLeftWin || vk == kVkRightWin) return true;
+    if (is_win(vk)) return true;
     if (win) return true;
-    if (state.alt && (vk == kVkTab || vk == kVkEscape || vk == kVkF4)) return true;
-    if (vk == kVkEscape && state.ctrl) return true;
+    if (state.down[kVkMenu] && (vk == kVkTab || vk == kVkEscape || vk == kVkF4)) return true;
+    if (vk == kVkEscape && state.down[kVkControl]) return true;
     return false;
 }
 
@@ -69,25 +61,35 @@ bool decide(const KeyEvent& event, const HookKeyState& state, Switches switches)
 
 KeyAnswer answer_key(const KeyEvent& event, HookKeyState& state, Switches switches) {
     if (event.n_code < 0 || !is_key_message(event.message)) return {};
+    const auto slot = slot_of(event.vk);
     if (event.modifiers) follow_system(*event.modifiers, state);
+    if (slot && event.system_holds_key) follow_system(state, *slot, *event.system_holds_key);
+    if (!system_holds_win(state)) state.win_masked = false;
     const bool down = is_down(event.message);
-    const auto modifier = modifier_of(event.vk, state);
-    const bool was_down = modifier && *modifier->down;
-    const bool system_saw_press = was_down && !*modifier->swallowed_press;
-    if (modifier) *modifier->down = down;
+    const bool was_down = slot && state.down[*slot];
+    const bool system_saw_press = was_down && !state.swallowed_press[*slot];
+    if (slot) state.down[*slot] = down;
     const bool blocked = decide(event, state, switches);
     // The system holds a press it saw until it sees the release: swallowing
-    // the release would leave Win held, and every later letter would become
-    // Win+letter.
+    // the release would leave the key held (Shift, or Win, which would make
+    // every later letter Win+letter).
     const bool release_of_seen_press = !down && system_saw_press;
     const bool swallowed = blocked && !release_of_seen_press;
     // The system saw the press if any of its key-downs (the first or a
     // repeat) passed; that decides whether its release passes and whether
-    // the system's key state may clear the modifier later.
-    if (modifier) *modifier->swallowed_press = down && swallowed && (!was_down || *modifier->swallowed_press);
-    // While the system holds Win, a key-down it does not see must not leave
-    // it reading a lone Win tap.
-    return KeyAnswer{swallowed, swallowed && down && system_holds_win(state)};
+    // the system's key state may clear the key later.
+    if (slot) state.swallowed_press[*slot] = down && swallowed && (!was_down || state.swallowed_press[*slot]);
+    if (release_of_seen_press && is_win(event.vk) && (switches.kiosk_key_guard || state.win_masked)) {
+        // The masking key goes first, or, asked for earlier, may still be on
+        // its way: the guard sends the release itself, after it.
+        const bool mask = !state.win_masked;
+        state.win_masked = true;
+        return KeyAnswer{true, mask, true};
+    }
+    // One masking key per Win press is enough, however often Win repeats.
+    const bool mask = swallowed && down && system_holds_win(state) && !state.win_masked;
+    if (mask) state.win_masked = true;
+    return KeyAnswer{swallowed, mask, false};
 }
 
 bool swallow_key(const KeyEvent& event, HookKeyState& state, Switches switches) {
@@ -95,8 +97,8 @@ bool swallow_key(const KeyEvent& event, HookKeyState& state, Switches switches) 
 }
 
 bool system_holds_win(const HookKeyState& state) {
-    return (state.left_win && !state.swallowed_press.left_win) ||
-           (state.right_win && !state.swallowed_press.right_win);
+    return (state.down[kVkLeftWin] && !state.swallowed_press[kVkLeftWin]) ||
+           (state.down[kVkRightWin] && !state.swallowed_press[kVkRightWin]);
 }
 
 }  // namespace orlix::kiosk

@@ -2,6 +2,8 @@
 // Which key events the keyboard guard swallows. Pure: the hook procedure
 // calls it for every key event of the desktop.
 
+#include <bitset>
+
 #include "platform/keyboard_hook.h"
 
 namespace orlix::kiosk {
@@ -11,14 +13,14 @@ inline constexpr std::uint32_t kVkTab = 0x09, kVkControl = 0x11, kVkMenu = 0x12,
                                kVkLeftControl = 0xA2, kVkRightControl = 0xA3, kVkLeftMenu = 0xA4,
                                kVkRightMenu = 0xA5, kVkOemPeriod = 0xBE;
 
-// The modifiers as the guard last saw them, and for each whether the guard
+// Every key as the guard last saw it, and for each whether the guard
 // swallowed its press: the system never learns of such a press, so its key
-// state says nothing about that key.
+// state says nothing about that key. Either Ctrl key is kVkControl here, and
+// either Alt key kVkMenu, as the system's key state reports them.
 struct HookKeyState {
-    bool alt = false, ctrl = false, left_win = false, right_win = false;
-    struct {
-        bool alt = false, ctrl = false, left_win = false, right_win = false;
-    } swallowed_press;
+    std::bitset<256> down, swallowed_press;
+    // The masking key was asked for since the system began to hold Win.
+    bool win_masked = false;
 };
 
 struct Switches {
@@ -27,16 +29,19 @@ struct Switches {
 };
 
 // Updates `state` with the event and answers whether the event is swallowed
-// and whether an unassigned key's press and release go first.
-// A modifier is down from the key-down the hook saw to its key-up. The
-// modifiers the event reports (the system's key state) clear a press the
-// system saw and now reports released, so a key-up the hook missed cannot
-// leave it stuck, and add a press the system saw before the hook ran; a press
-// the hook swallowed stays down until its own key-up. The release of a
-// modifier press the system saw always passes.
-// While the system holds Win, a swallowed key-down is preceded by the
-// unassigned key: without a key between Win's press and release the system
-// reads a lone Win tap and opens Start.
+// and which keys the guard sends after it.
+// A key is down from the key-down the hook saw to its key-up. The system's
+// key state (the modifiers the event reports, and the event's own key)
+// clears a press the system saw and now reports released, so a key-up the
+// hook missed cannot leave it stuck, and adds a press the system saw before
+// the hook ran; a press the hook swallowed stays down until its own key-up.
+// The release of a press the system saw always passes: the system holds such
+// a key until it sees the release.
+// While the system holds Win, the first key-down swallowed gets the masking
+// key: without a key between Win's press and release the system reads a lone
+// Win tap and opens Start. For the same reason the release of a Win press the
+// system saw is held back, in kiosk mode or once a key was masked, and sent
+// again behind the masking key (asked for here unless it was already).
 platform::KeyAnswer answer_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
 bool swallow_key(const platform::KeyEvent& event, HookKeyState& state, Switches switches);
 

@@ -26,7 +26,10 @@ using StartReport = std::promise<Result<std::uint32_t>>;
 void keyboard_guard_thread(platform::KeyboardHookBackend& backend, StartReport report) {
     try {
         HOOK_KEY_STATE = {};
-        auto installed = backend.install_on_this_thread(&keyboard_hook_proc, &input_desktop_switched);
+        // A part of the set-up that failed leaves the hook running, weaker.
+        auto installed = backend.install_on_this_thread(
+            &keyboard_hook_proc, &input_desktop_switched,
+            [](const std::string& failure) { log_line("[kbd-hook] " + failure); });
         if (!installed) {
             log_line("[kbd-hook] SetWindowsHookExW failed: " + installed.error());
             report.set_value(Error{"SetWindowsHookExW failed: " + installed.error()});

@@ -5,7 +5,9 @@
 // swallowed is decided by the filter, which is plain code.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "core/result.h"
 
@@ -28,15 +30,21 @@ struct KeyEvent {
     // When the backend knows them; otherwise the filter relies on the
     // key-downs and key-ups it has seen.
     std::optional<KeyModifiers> modifiers;
+    // Whether the system holds the event's own key down before the event.
+    std::optional<bool> system_holds_key;
 };
 
-// What becomes of a key event.
+// What becomes of a key event. The keys it asks for are sent after the
+// answer, from the hook's thread, as the guard's own (they pass its hook):
+// the hook procedure itself sends nothing, since the system waits for its
+// answer only so long.
 struct KeyAnswer {
     bool swallow = false;  // else it passes to the next hook
-    // An unassigned key's press and release are sent first, marked as the
-    // hook's own so that it passes them: the system holds a Win press and
-    // must not read a lone Win tap (which opens Start).
+    // An unassigned key's press and release: the system holds a Win press
+    // and must not read a lone Win tap (which opens Start).
     bool mask_win = false;
+    // The swallowed event is sent again, behind the masking key.
+    bool send_again = false;
 };
 
 // Called for every key event of the desktop on the hook's thread. A plain
@@ -48,13 +56,17 @@ using KeyFilter = KeyAnswer (*)(const KeyEvent&);
 // the other desktop never reach the hook.
 using DesktopSwitchHandler = void (*)();
 
+// Told of a part of the hook's set-up that failed while the hook itself runs;
+// the text names the call and the system's text of the failure.
+using HookWarning = std::function<void(const std::string&)>;
+
 class KeyboardHookBackend {
 public:
     virtual ~KeyboardHookBackend() = default;
     // Installs the hook for the calling thread. The value is that thread's id;
     // the error is the system's text of the failure.
-    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter,
-                                                         DesktopSwitchHandler on_desktop_switch) = 0;
+    virtual Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler on_desktop_switch,
+                                                         const HookWarning& warn = {}) = 0;
     // Pumps the calling thread's messages until a quit is posted to it.
     virtual void run_message_loop() = 0;
     // Removes the calling thread's hook; its outcome is not reported.

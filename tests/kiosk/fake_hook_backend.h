@@ -7,6 +7,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +22,15 @@ public:
     enum class Install { Works, Fails, Dies };
     Install install = Install::Works;
     bool post_fails = false;
+    // Reported through the warning of an install that works.
+    std::vector<std::string> set_up_failures;
 
     Result<std::uint32_t> install_on_this_thread(platform::KeyFilter,
-                                                 platform::DesktopSwitchHandler on_desktop_switch) override {
+                                                 platform::DesktopSwitchHandler on_desktop_switch,
+                                                 const platform::HookWarning& warn) override {
         desktop_switch_handler = on_desktop_switch;
+        if (install == Install::Works && warn)
+            for (const auto& failure : set_up_failures) warn(failure);
         if (install == Install::Dies) throw std::runtime_error("thread died");
         if (install == Install::Fails) return Error{"Access is denied."};
         std::lock_guard lock(mutex_);

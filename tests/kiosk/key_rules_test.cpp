@@ -13,8 +13,8 @@ using platform::kWmKeyUp;
 using platform::kWmSysKeyDown;
 using platform::kWmSysKeyUp;
 
-KeyEvent down(std::uint32_t vk, std::uint32_t message = kWmKeyDown) { return KeyEvent{0, message, vk, {}}; }
-KeyEvent up(std::uint32_t vk, std::uint32_t message = kWmKeyUp) { return KeyEvent{0, message, vk, {}}; }
+KeyEvent down(std::uint32_t vk, std::uint32_t message = kWmKeyDown) { return KeyEvent{0, message, vk, {}, {}}; }
+KeyEvent up(std::uint32_t vk, std::uint32_t message = kWmKeyUp) { return KeyEvent{0, message, vk, {}, {}}; }
 
 // Feeds a sequence of events and collects the swallow decisions.
 std::vector<bool> feed(const std::vector<KeyEvent>& events, Switches switches) {
@@ -45,8 +45,9 @@ TEST_P(KeyRules, SwallowsWhatTheSwitchesBlock) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyRules,
     testing::Values(
+        // Win's release goes again, behind the masking key V's press asked for.
         RuleCase{"winv: Win+V down and up", kWinV,
-                 {down(kVkLeftWin), down(kVkV), up(kVkV), up(kVkLeftWin)}, {false, true, true, false}},
+                 {down(kVkLeftWin), down(kVkV), up(kVkV), up(kVkLeftWin)}, {false, true, true, true}},
         RuleCase{"winv: right Win + period", kWinV,
                  {down(kVkRightWin), down(kVkOemPeriod), up(kVkOemPeriod)}, {false, true, true}},
         RuleCase{"winv: V alone and Win alone pass", kWinV, {down(kVkV), up(kVkV), down(kVkLeftWin), up(kVkLeftWin)},
@@ -71,13 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyRulesState, NegativeCodePassesAndLeavesTheStateAlone) {
     HookKeyState state;
-    EXPECT_FALSE(swallow_key(KeyEvent{-1, kWmKeyDown, kVkLeftWin, {}}, state, kKiosk));
-    EXPECT_FALSE(state.left_win);
+    EXPECT_FALSE(swallow_key(KeyEvent{-1, kWmKeyDown, kVkLeftWin, {}, {}}, state, kKiosk));
+    EXPECT_FALSE(state.down[kVkLeftWin]);
     EXPECT_FALSE(swallow_key(down('A'), state, kKiosk));
 }
 
 KeyEvent reported(KeyEvent event, platform::KeyModifiers system) {
     event.modifiers = system;
+    return event;
+}
+
+// The system's key state has the event's own key down.
+KeyEvent key_held_by_system(KeyEvent event) {
+    event.system_holds_key = true;
     return event;
 }
 
@@ -118,6 +125,7 @@ struct Step {
     platform::KeyModifiers system;
     bool swallowed;
     bool mask_win = false;
+    bool send_again = false;
 };
 
 struct SeenPressCase {
@@ -139,6 +147,7 @@ TEST_P(SystemSeenPresses, ReleaseAlwaysPassesAndSwallowedKeysMaskWin) {
         const platform::KeyAnswer answer = answer_key(reported(step.event, step.system), state, step.switches);
         EXPECT_EQ(answer.swallow, step.swallowed) << "step " << i;
         EXPECT_EQ(answer.mask_win, step.mask_win) << "step " << i;
+        EXPECT_EQ(answer.send_again, step.send_again) << "step " << i;
     }
 }
 
@@ -148,19 +157,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SystemSeenPresses,
     testing::Values(
         // The hook starts while Win is down: only the system's key state
-        // knows of the press.
+        // knows of the press. Its release goes behind the masking key, which
+        // the first swallowed key asked for.
         SeenPressCase{"WinHeldAsKioskModeStarts",
                       {{down('E'), kKiosk, kLeftWinHeld, true, true},
                        {up('E'), kKiosk, kLeftWinHeld, true},
-                       {down(kVkLeftWin), kKiosk, kLeftWinHeld, true, true},  // a repeat
-                       {up(kVkLeftWin), kKiosk, kLeftWinHeld, false},
+                       {down(kVkLeftWin), kKiosk, kLeftWinHeld, true},  // a repeat
+                       {up(kVkLeftWin), kKiosk, kLeftWinHeld, true, false, true},
                        {down('E'), kKiosk, kNothingHeld, false}}},
         SeenPressCase{"WinVBlockMovesToKioskModeWhileWinIsDown",
                       {{down(kVkLeftWin), kWinV, kNothingHeld, false},
                        {down(kVkV), kWinV, kLeftWinHeld, true, true},
                        {up(kVkV), kWinV, kLeftWinHeld, true},
-                       {down('E'), kBoth, kLeftWinHeld, true, true},
-                       {up(kVkLeftWin), kBoth, kLeftWinHeld, false},
+                       {down('E'), kBoth, kLeftWinHeld, true},
+                       {up(kVkLeftWin), kBoth, kLeftWinHeld, true, false, true},
                        {down('E'), kBoth, kNothingHeld, false}}},
         SeenPressCase{"CtrlHeldAsWinIsPressedInKioskMode",
                       {{down(kVkLeftControl), kKiosk, kNothingHeld, false},
@@ -179,7 +189,53 @@ INSTANTIATE_TEST_SUITE_P(
                       {{down(kVkRightWin), kWinV, kNothingHeld, false},
                        {down(kVkOemPeriod), kWinV, {false, false, false, true}, true, true},
                        {up(kVkOemPeriod), kWinV, {false, false, false, true}, true},
-                       {up(kVkRightWin), kWinV, {false, false, false, true}, false}}}),
+                       {up(kVkRightWin), kWinV, {false, false, false, true}, true, false, true}}},
+        // Nothing came between Win's press and its release: the system would
+        // read a lone Win tap.
+        SeenPressCase{"LoneWinReleaseInKioskModeGoesBehindAMask",
+                      {{up(kVkLeftWin), kKiosk, kLeftWinHeld, true, true, true},
+                       {down('E'), kKiosk, kNothingHeld, false}}},
+        SeenPressCase{"WinTapUnderTheWinVBlockAlonePasses",
+                      {{down(kVkLeftWin), kWinV, kNothingHeld, false},
+                       {up(kVkLeftWin), kWinV, kLeftWinHeld, false}}},
+        SeenPressCase{"WinRepeatsAskForOneMask",
+                      {{down(kVkLeftWin), kKiosk, kLeftWinHeld, true, true},
+                       {down(kVkLeftWin), kKiosk, kLeftWinHeld, true},
+                       {down(kVkLeftWin), kKiosk, kLeftWinHeld, true},
+                       {up(kVkLeftWin), kKiosk, kLeftWinHeld, true, false, true}}},
+        // Until the guard's own release passes, the system holds Win: a key
+        // typed meanwhile is Win+key to it, and asks for no second mask.
+        SeenPressCase{"KeyTypedBeforeTheGuardsWinReleasePasses",
+                      {{up(kVkLeftWin), kKiosk, kLeftWinHeld, true, true, true},
+                       {down('E'), kKiosk, kLeftWinHeld, true},
+                       {up('E'), kKiosk, kNothingHeld, false}}},
+        SeenPressCase{"ShiftHeldAcrossASwallowedWin",
+                      {{down(0xA0), kKiosk, kNothingHeld, false},
+                       {down(kVkLeftWin), kKiosk, kNothingHeld, true},
+                       {up(0xA0), kKiosk, kNothingHeld, false},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        SeenPressCase{"LetterHeldAcrossASwallowedWin",
+                      {{down('Q'), kKiosk, kNothingHeld, false},
+                       {down(kVkLeftWin), kKiosk, kNothingHeld, true},
+                       {down('Q'), kKiosk, kNothingHeld, true},  // a repeat
+                       {up('Q'), kKiosk, kNothingHeld, false},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        SeenPressCase{"VHeldAcrossTheWinVBlock",
+                      {{down(kVkV), kWinV, kNothingHeld, false},
+                       {down(kVkLeftWin), kWinV, kNothingHeld, false},
+                       {down(kVkV), kWinV, kLeftWinHeld, true, true},  // a repeat
+                       {up(kVkV), kWinV, kLeftWinHeld, false},
+                       {up(kVkLeftWin), kWinV, kLeftWinHeld, true, false, true}}},
+        // Only the system's key state knows of the press.
+        SeenPressCase{"ShiftHeldAsKioskModeStarts",
+                      {{down(kVkLeftWin), kKiosk, kNothingHeld, true},
+                       {key_held_by_system(up(0xA0)), kKiosk, kNothingHeld, false},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        // A key-up whose press nobody saw is no release of a seen press.
+        SeenPressCase{"ReleaseOfAPressNobodySawIsSwallowedWhileWinIs",
+                      {{down(kVkLeftWin), kKiosk, kNothingHeld, true},
+                       {up(0xA0), kKiosk, kNothingHeld, true},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}}),
     [](const testing::TestParamInfo<SeenPressCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

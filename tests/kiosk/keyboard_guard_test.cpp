@@ -35,11 +35,11 @@ TEST_F(KeyboardGuardTest, StopKeepsTheHookWhileTheOtherSwitchIsOn) {
     constexpr platform::KeyModifiers alt_held{true, false, false, false};
     constexpr platform::KeyModifiers win_held{false, false, true, false};
     constexpr platform::KeyModifiers none_held{};
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, none_held}).swallow);
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held}).swallow);
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held}).swallow);
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
-    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0xA4, none_held, {}}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyDown, 0x09, alt_held, {}}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmSysKeyUp, 0xA4, alt_held, {}}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held, {}}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x56, win_held, {}}).swallow);
 }
 
 TEST_F(KeyboardGuardTest, ADesktopSwitchLetsGoOfTheKeysTheGuardHeld) {
@@ -49,11 +49,11 @@ TEST_F(KeyboardGuardTest, ADesktopSwitchLetsGoOfTheKeysTheGuardHeld) {
     // Win+L: the guard swallows Win, and Win's key-up is typed on the lock
     // screen's desktop, out of the hook's sight.
     constexpr platform::KeyModifiers none_held{};
-    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held}).swallow);
-    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'L', none_held}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 0x5B, none_held, {}}).swallow);
+    EXPECT_TRUE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'L', none_held, {}}).swallow);
     backend.desktop_switch_handler.load()();  // the lock screen
     backend.desktop_switch_handler.load()();  // back after the unlock
-    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'E', none_held}).swallow);
+    EXPECT_FALSE(keyboard_hook_proc(platform::KeyEvent{0, platform::kWmKeyDown, 'E', none_held, {}}).swallow);
 }
 
 TEST_F(KeyboardGuardTest, InstallFailureIsReportedAndNothingRecorded) {
@@ -87,6 +87,20 @@ TEST_F(KeyboardGuardTest, FailedQuitKeepsTheRecordSoNoSecondThreadStarts) {
     EXPECT_TRUE(guard.hook_thread().has_value());
     ASSERT_TRUE(guard.start_keyboard_hook());
     EXPECT_EQ(backend.installs, 1);
+}
+
+TEST_F(KeyboardGuardTest, SetUpFailuresBesideTheHookAreLoggedAndTheHookRuns) {
+    KIOSK_KEY_GUARD_FLAG = true;
+    backend.set_up_failures = {"SetTimer failed: Not enough quota is available to process this command.",
+                               "SetWinEventHook failed"};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(guard.start_keyboard_hook());
+    const auto log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log,
+              "[kbd-hook] SetTimer failed: Not enough quota is available to process this command.\n"
+              "[kbd-hook] SetWinEventHook failed\n"
+              "[kbd-hook] hook installed on thread 100\n");
+    EXPECT_TRUE(guard.hook_thread().has_value());
 }
 
 // The removal line is checked end to end, where the client's output is read

@@ -148,6 +148,26 @@ TEST_F(SimPlatformTest, KeyboardHookFiltersOnItsOwnThreadUntilQuit) {
     EXPECT_EQ(hook.install_on_this_thread(swallow_v, nullptr).error(), "Access is denied.");
 }
 
+platform::KeyAnswer send_win_release_again(const platform::KeyEvent& event) {
+    return {event.vk == 0x5B, event.vk == 0x5B, event.vk == 0x5B};
+}
+
+TEST_F(SimPlatformTest, AKeyTheHookSendsAgainReachesTheWindow) {
+    auto& hook = platform().sim_keyboard_hook();
+    std::promise<std::uint32_t> installed;
+    std::thread guard([&] {
+        auto id = hook.install_on_this_thread(send_win_release_again, nullptr);
+        installed.set_value(id.ok() ? *id : 0);
+        hook.run_message_loop();
+        hook.remove_from_this_thread();
+    });
+    const std::uint32_t thread_id = installed.get_future().get();
+    ASSERT_NE(thread_id, 0u);
+    EXPECT_FALSE(hook.deliver(key_down(0x5B)));
+    EXPECT_TRUE(hook.post_quit(thread_id).ok());
+    guard.join();
+}
+
 TEST_F(SimPlatformTest, DeviceChangesInTheMachineBecomeNotifications) {
     sim::SimDeviceNotifications source(platform().machine(), 20ms);
     std::mutex mutex;

@@ -14,7 +14,8 @@ std::uint32_t this_thread_id() {
 
 }  // namespace
 
-Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter, DesktopSwitchHandler) {
+Result<std::uint32_t> SimKeyboardHook::install_on_this_thread(KeyFilter filter, DesktopSwitchHandler,
+                                                              const HookWarning&) {
     if (auto machine = machine_.read()) {
         const json& hook = member(*machine, "keyboard_hook");
         if (member(hook, "install_fails") == true) return Error{text_member(hook, "error", "Access is denied.")};
@@ -43,7 +44,10 @@ void SimKeyboardHook::run_message_loop() {
         it->second.pending.pop_front();
         const KeyFilter filter = it->second.filter;
         lock.unlock();
-        const bool swallowed = filter && filter(event).swallow;
+        // A key the guard sends again reaches the window after its masking
+        // key; the simulated machine has no input stream to send it through.
+        const KeyAnswer answer = filter ? filter(event) : KeyAnswer{};
+        const bool swallowed = answer.swallow && !answer.send_again;
         lock.lock();
         answers_[ticket] = swallowed;
         changed_.notify_all();

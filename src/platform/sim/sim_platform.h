@@ -107,7 +107,8 @@ class SimKeyboardHook final : public KeyboardHookBackend {
 public:
     explicit SimKeyboardHook(const MachineFile& machine) : machine_(machine) {}
     // The simulated machine has one desktop: the handler is never called.
-    Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler) override;
+    Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler,
+                                                 const HookWarning& = {}) override;
     void run_message_loop() override;
     void remove_from_this_thread() override;
     Status post_quit(std::uint32_t thread_id) override;

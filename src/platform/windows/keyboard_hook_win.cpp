@@ -1,12 +1,14 @@
 // The low-level keyboard hook. Windows calls the hook procedure on the thread
-// that installed it, for every key event of the desktop, so the procedure
-// only reads the filter, sends the filter's masking key and calls the next
-// hook.
+// that installed it, for every key event of the desktop, and passes the event
+// on when the procedure does not answer in time; so the procedure only reads
+// the filter, queues the keys the filter asks for and answers. The thread's
+// message loop sends the queued keys once the answer is given.
 
 #include <windows.h>
 
 #include <atomic>
 
+#include "platform/own_key_queue.h"
 #include "wide_text.h"
 #include "windows_platform.h"
 
@@ -23,42 +25,66 @@ constexpr WORD kMaskKey = 0xE8;
 // fresh one ends such a removal.
 constexpr UINT kReinstallInterval = 1000;  // ms
 
+// Posted to the hook's thread when the hook has queued keys to send.
+constexpr UINT kSendOwnKeys = WM_APP;
+
 std::atomic<KeyFilter> installed_filter{nullptr};
 std::atomic<DesktopSwitchHandler> installed_desktop_switch_handler{nullptr};
 thread_local HHOOK this_thread_hook = nullptr;
 thread_local UINT_PTR reinstall_timer = 0;
 thread_local HWINEVENTHOOK this_thread_desktop_switch_hook = nullptr;
+thread_local OwnKeyQueue own_keys;
 
 bool held(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
-bool own_key(const KBDLLHOOKSTRUCT& key) { return (key.flags & LLKHF_INJECTED) && key.dwExtraInfo == kOwnKeyMark; }
+bool is_key_up(WPARAM message) { return message == WM_KEYUP || message == WM_SYSKEYUP; }
 
-// Queued behind the event being answered (which the filter swallows), ahead
-// of any key typed later.
-void send_mask_key() {
-    INPUT inputs[2]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = kMaskKey;
-        input.ki.dwExtraInfo = kOwnKeyMark;
+bool own_key(WPARAM message, const KBDLLHOOKSTRUCT& key) {
+    return (key.flags & LLKHF_INJECTED) &&
+           own_keys.take_if_sent(static_cast<std::uint16_t>(key.vkCode), is_key_up(message), key.dwExtraInfo);
+}
+
+void queue_own_keys(const KeyAnswer& answer, WPARAM message, const KBDLLHOOKSTRUCT& key) {
+    if (answer.mask_win) {
+        own_keys.queue({kMaskKey, 0, false, false});
+        own_keys.queue({kMaskKey, 0, true, false});
     }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
+    if (answer.send_again)
+        own_keys.queue({static_cast<std::uint16_t>(key.vkCode), static_cast<std::uint16_t>(key.scanCode),
+                        is_key_up(message), (key.flags & LLKHF_EXTENDED) != 0});
+    if (answer.mask_win || answer.send_again) PostThreadMessageW(GetCurrentThreadId(), kSendOwnKeys, 0, 0);
+}
+
+// On the hook's thread, outside the hook procedure. Under Wine SendInput
+// waits for the hooks, and the hook procedure runs meanwhile for the key
+// sent: the key counts as sent before it goes.
+void send_own_keys() {
+    while (const auto key = own_keys.next_to_send()) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key->vk;
+        input.ki.wScan = key->scan;
+        input.ki.dwFlags = (key->up ? KEYEVENTF_KEYUP : 0) | (key->extended ? KEYEVENTF_EXTENDEDKEY : 0);
+        input.ki.dwExtraInfo = key->tag;
+        SendInput(1, &input, sizeof(INPUT));
+    }
 }
 
 LRESULT CALLBACK keyboard_hook_proc(int n_code, WPARAM w_param, LPARAM l_param) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l_param);
-    if (n_code >= 0 && !own_key(*key)) {
+    if (n_code >= 0 && !own_key(w_param, *key)) {
         const KeyFilter filter = installed_filter.load(std::memory_order_relaxed);
         // The system's key state, read in the hook, is the state before this
         // event, and knows only the presses that no hook swallowed; the
-        // filter uses it to let go of a modifier whose key-up the hook missed
+        // filter uses it to let go of a key whose key-up the hook missed
         // (Win+L, a secure-desktop prompt) and to learn of one pressed before
-        // the hook ran. All four come from the same state, Alt too.
+        // the hook ran. All four modifiers come from the same state, Alt too.
         const KeyModifiers modifiers{held(VK_MENU), held(VK_CONTROL), held(VK_LWIN), held(VK_RWIN)};
         const KeyAnswer answer =
-            filter ? filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers}) : KeyAnswer{};
-        if (answer.mask_win) send_mask_key();
+            filter ? filter(KeyEvent{n_code, static_cast<std::uint32_t>(w_param), key->vkCode, modifiers,
+                                     held(static_cast<int>(key->vkCode))})
+                   : KeyAnswer{};
+        queue_own_keys(answer, w_param, *key);
         if (answer.swallow) return 1;
     }
     return CallNextHookEx(nullptr, n_code, w_param, l_param);
@@ -82,7 +108,8 @@ void CALLBACK desktop_switched(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DW
 }  // namespace
 
 Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filter,
-                                                                 DesktopSwitchHandler on_desktop_switch) {
+                                                                 DesktopSwitchHandler on_desktop_switch,
+                                                                 const HookWarning& warn) {
     // The system passes a key whose hook does not answer in time, so the
     // thread runs ahead of normal programs and the hook finds what it uses
     // made: the thread's message queue (a hook whose thread has none yet is
@@ -94,10 +121,17 @@ Result<std::uint32_t> WindowsKeyboardHook::install_on_this_thread(KeyFilter filt
     installed_filter.store(filter);
     this_thread_hook = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook_proc, nullptr, 0);
     if (!this_thread_hook) return Error{system_error_text(GetLastError())};
+    // Without these the hook still runs: a silent removal by the system, or a
+    // desktop switch, then lasts.
     reinstall_timer = SetTimer(nullptr, 0, kReinstallInterval, reinstall);
+    if (!reinstall_timer && warn) warn("SetTimer failed: " + system_error_text(GetLastError()));
     installed_desktop_switch_handler.store(on_desktop_switch);
+    SetLastError(ERROR_SUCCESS);
     this_thread_desktop_switch_hook = SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr,
                                                       desktop_switched, 0, 0, WINEVENT_OUTOFCONTEXT);
+    // The call is not documented to set the last error; it may give none.
+    if (const DWORD error = GetLastError(); !this_thread_desktop_switch_hook && warn)
+        warn(error ? "SetWinEventHook failed: " + system_error_text(error) : std::string("SetWinEventHook failed"));
     return static_cast<std::uint32_t>(GetCurrentThreadId());
 }
 
@@ -105,9 +139,15 @@ void WindowsKeyboardHook::run_message_loop() {
     MSG message;
     // Only WM_QUIT (0) ends the loop; an error (-1) does not.
     while (GetMessageW(&message, nullptr, 0, 0) != 0) {
+        if (message.hwnd == nullptr && message.message == kSendOwnKeys) {
+            send_own_keys();
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // Keys asked for as the quit came: a Win release held back must still go.
+    send_own_keys();
 }
 
 void WindowsKeyboardHook::remove_from_this_thread() {

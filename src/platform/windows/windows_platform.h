@@ -56,12 +56,10 @@ public:
     std::optional<std::string> path(KnownFolder folder) override;
 };
 
-// The dwExtraInfo of the keys the keyboard hook sends itself; it passes them.
-inline constexpr std::uintptr_t kOwnKeyMark = 0x4F524C58;
-
 class WindowsKeyboardHook final : public KeyboardHookBackend {
 public:
-    Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler on_desktop_switch) override;
+    Result<std::uint32_t> install_on_this_thread(KeyFilter filter, DesktopSwitchHandler on_desktop_switch,
+                                                 const HookWarning& warn = {}) override;
     void run_message_loop() override;
     void remove_from_this_thread() override;
     Status post_quit(std::uint32_t thread_id) override;
