@@ -35,6 +35,15 @@ std::optional<DialogKind> kind_of(const QString& name) {
     return std::nullopt;
 }
 
+int default_port(const QString& scheme) { return scheme == "https" ? 443 : scheme == "http" ? 80 : -1; }
+int port_of(const QUrl& url) { return url.port(default_port(url.scheme())); }
+
+QString shown_message(const QString& message) {
+    if (message.size() <= kDialogMessageShown) return message;
+    const int end = message.at(kDialogMessageShown - 1).isHighSurrogate() ? kDialogMessageShown - 1 : kDialogMessageShown;
+    return message.left(end) + QChar(0x2026);
+}
+
 constexpr int kPanelWidth = 460;
 constexpr int kPanelMargin = 20;
 
@@ -43,35 +52,88 @@ constexpr int kPanelMargin = 20;
 void register_exam_dialog_scheme() {
     QWebEngineUrlScheme scheme(kExamDialogScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Reached from the exam site's origin; a site whose content policy
-    // forbids it has its dialogs answered the later way (exam_dialogs.h).
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    // Reached from the exam site's frames whatever their content policy: the
+    // site's policy must not decide whether the candidate is asked.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 std::string exam_dialog_script(const std::string& webview_label) {
     return R"JS((function () {
   var base = ')JS" + std::string(kExamDialogScheme) + "://" + webview_label + R"JS(/';
-  var original = { alert: window.alert, confirm: window.confirm, prompt: window.prompt };
+  var probe = ')JS" + std::string(kDialogsAllowedProbe) + R"JS(';
+  var longest = )JS" + std::to_string(kDialogMessageShown) + R"JS(;
+  var mark = Symbol.for('orlix-dialogs');
   function text(value) { return value === undefined ? '' : String(value); }
-  function ask(kind, message, value) {
-    var request = new XMLHttpRequest();
-    request.open('GET', base + kind + '?message=' + encodeURIComponent(text(message)) +
-                 '&value=' + encodeURIComponent(text(value)), false);
-    request.send();
-    return JSON.parse(request.responseText);
+  // Only what the panel shows, and one character to tell it was cut.
+  function cut(message) {
+    var end = longest + 1;
+    if (/[\uD800-\uDBFF]/.test(message.charAt(end - 1))) end += 1;
+    return message.slice(0, end);
   }
-  function replace(kind, result) {
-    window[kind] = function (message, value) {
-      var answer;
-      try { answer = ask(kind, message, value); } catch (e) { return original[kind].apply(window, arguments); }
-      return result(answer);
-    };
+  function install(win) {
+    try {
+      if (win[mark]) return;
+      Object.defineProperty(win, mark, { value: true });
+    } catch (e) { return; }  // another origin's window
+    var original = { alert: win.alert, confirm: win.confirm, prompt: win.prompt };
+    var Request = win.XMLHttpRequest;
+    // The engine's own dialog tells whether this frame may show one at all
+    // (a sandbox without allow-modals, a page being unloaded): refused, it
+    // never reaches the hooks, which answer the probe yes.
+    function allowed() { return original.confirm.call(win, probe) === true; }
+    function ask(kind, message, value) {
+      var request = new Request();
+      request.open('GET', base + kind + '?message=' + encodeURIComponent(cut(text(message))) +
+                   '&value=' + encodeURIComponent(text(value)), false);
+      request.send();
+      return JSON.parse(request.responseText);
+    }
+    function replace(kind, refused, result) {
+      win[kind] = function (message, value) {
+        if (!allowed()) return refused;
+        var answer;
+        try { answer = ask(kind, message, value); } catch (e) { return original[kind].apply(win, arguments); }
+        return result(answer);
+      };
+    }
+    replace('alert', undefined, function () { return undefined; });
+    replace('confirm', false, function (answer) { return answer.ok; });
+    replace('prompt', null, function (answer) { return answer.ok ? answer.value : null; });
   }
-  replace('alert', function () { return undefined; });
-  replace('confirm', function (answer) { return answer.ok; });
-  replace('prompt', function (answer) { return answer.ok ? answer.value : null; });
+  install(window);
+  // A frame the page writes itself (about:blank) gets no start-up script of
+  // its own: it is reached when its page reaches into it.
+  [window.HTMLIFrameElement, window.HTMLFrameElement].forEach(function (type) {
+    if (!type) return;
+    ['contentWindow', 'contentDocument'].forEach(function (name) {
+      var own = Object.getOwnPropertyDescriptor(type.prototype, name);
+      if (!own || !own.get) return;
+      Object.defineProperty(type.prototype, name, {
+        configurable: true,
+        enumerable: own.enumerable,
+        get: function () {
+          var result = own.get.call(this);
+          var win = name === 'contentWindow' ? result : result && result.defaultView;
+          if (win) install(win);
+          return result;
+        }
+      });
+    });
+  });
 })();)JS";
+}
+
+QString dialog_title(const QUrl& asking_origin, const QUrl& main_frame_url) {
+    const QString host = asking_origin.host();
+    if (host.isEmpty()) return QStringLiteral("An embedded page on this page says");
+    QString name = host.contains(':') ? '[' + host + ']' : host;
+    if (port_of(asking_origin) != default_port(asking_origin.scheme()))
+        name += ':' + QString::number(port_of(asking_origin));
+    const bool main_frame_origin = asking_origin.scheme() == main_frame_url.scheme() &&
+                                   host == main_frame_url.host() && port_of(asking_origin) == port_of(main_frame_url);
+    return main_frame_origin ? name + " says" : "An embedded page at " + name + " says";
 }
 
 // ---- the panel -------------------------------------------------------------
@@ -81,10 +143,11 @@ ExamDialogPanel::ExamDialogPanel(QWidget* view) : QFrame(view) {
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setStyleSheet("#orlixExamDialog { background: white; border: 1px solid #888; border-radius: 6px; }");
-    auto* title = new QLabel(QStringLiteral("The exam site says"), this);
-    QFont bold = title->font();
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    QFont bold = title_->font();
     bold.setBold(true);
-    title->setFont(bold);
+    title_->setFont(bold);
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
@@ -100,7 +163,7 @@ ExamDialogPanel::ExamDialogPanel(QWidget* view) : QFrame(view) {
     buttons->addWidget(cancel_);
     buttons->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+    layout->addWidget(title_);
     layout->addWidget(message_);
     layout->addWidget(hint_);
     layout->addWidget(input_);
@@ -110,27 +173,32 @@ ExamDialogPanel::ExamDialogPanel(QWidget* view) : QFrame(view) {
 
 ExamDialogPanel::~ExamDialogPanel() {
     // Whoever still waits hears "cancel": the page is going.
-    auto questions = std::move(questions_);
-    for (auto& question : questions)
-        if (question.respond) question.respond(DialogAnswer{});
+    clear();
 }
 
-void ExamDialogPanel::ask(DialogKind kind, const QString& message, const QString& value, bool answer_applies_later,
-                          DialogResponder respond) {
-    std::fprintf(stderr, "[Orlix] the exam site opened a %s dialog\n", kind_name(kind));
+void ExamDialogPanel::ask(DialogKind kind, const QString& title, const QString& message, const QString& value,
+                          bool answer_applies_later, QObject* request, DialogResponder respond) {
+    if (question_) {
+        if (respond) respond(DialogAnswer{});
+        return;
+    }
+    std::fprintf(stderr, "[Orlix] the exam site opened a %s dialog: %s\n", kind_name(kind), qPrintable(title));
     std::fflush(stderr);
-    questions_.push_back(Question{kind, message, value, answer_applies_later, std::move(respond)});
-    if (questions_.size() == 1) show_next();
-}
-
-void ExamDialogPanel::show_next() {
-    if (questions_.empty()) return hide();
-    const Question& question = questions_.front();
-    message_->setText(question.message);
-    hint_->setVisible(question.answer_applies_later && question.kind != DialogKind::Alert);
-    input_->setVisible(question.kind == DialogKind::Prompt);
-    input_->setText(question.value);
-    cancel_->setVisible(question.kind != DialogKind::Alert);
+    const std::uint64_t id = ++asked_;
+    question_ = Question{id, kind, value, std::move(respond)};
+    if (request)
+        connect(request, &QObject::destroyed, this, [this, id] {
+            if (question_ && question_->id == id) {
+                question_.reset();
+                hide();
+            }
+        });
+    title_->setText(title);
+    message_->setText(shown_message(message));
+    hint_->setVisible(answer_applies_later && kind != DialogKind::Alert);
+    input_->setVisible(kind == DialogKind::Prompt);
+    input_->setText(value);
+    cancel_->setVisible(kind != DialogKind::Alert);
     QWidget* view = parentWidget();
     const int width = std::max(0, std::min(kPanelWidth, view->width() - 2 * kPanelMargin));
     setFixedWidth(width);
@@ -138,7 +206,7 @@ void ExamDialogPanel::show_next() {
     move((view->width() - width) / 2, std::max(0, (view->height() - height()) / 3));
     show();
     raise();
-    if (question.kind == DialogKind::Prompt) {
+    if (kind == DialogKind::Prompt) {
         input_->setFocus();
         input_->selectAll();
     } else {
@@ -146,13 +214,21 @@ void ExamDialogPanel::show_next() {
     }
 }
 
+void ExamDialogPanel::clear() {
+    if (!question_) return;
+    Question question = std::move(*question_);
+    question_.reset();
+    hide();
+    if (question.respond) question.respond(DialogAnswer{});
+}
+
 void ExamDialogPanel::answer(bool ok) {
-    if (questions_.empty()) return;
-    Question question = std::move(questions_.front());
-    questions_.pop_front();
+    if (!question_) return;
+    Question question = std::move(*question_);
+    question_.reset();
+    hide();
     DialogAnswer given{ok || question.kind == DialogKind::Alert, input_->text()};
     if (question.respond) question.respond(given);
-    show_next();
 }
 
 void ExamDialogPanel::keyPressEvent(QKeyEvent* event) {
@@ -166,6 +242,14 @@ void ExamDialogPanel::keyPressEvent(QKeyEvent* event) {
 
 // ---- the page --------------------------------------------------------------
 
+bool ExamSitePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+    if (is_main_frame) {
+        earlier_answers_.clear();
+        if (panel_) panel_->clear();
+    }
+    return HostPage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
 ExamDialogPanel* ExamSitePage::panel() {
     if (!panel_) {
         QWebEngineView* view = QWebEngineView::forPage(this);
@@ -175,35 +259,44 @@ ExamDialogPanel* ExamSitePage::panel() {
     return panel_;
 }
 
-void ExamSitePage::ask(DialogKind kind, const QString& message, const QString& value, DialogResponder respond) {
-    if (ExamDialogPanel* shown = panel()) return shown->ask(kind, message, value, false, std::move(respond));
+void ExamSitePage::ask(DialogKind kind, const QUrl& asking_origin, const QString& message, const QString& value,
+                       QObject* request, DialogResponder respond) {
+    if (ExamDialogPanel* shown = panel())
+        return shown->ask(kind, dialog_title(asking_origin, url()), message, value, false, request,
+                          std::move(respond));
     if (respond) respond(DialogAnswer{});
 }
 
-DialogAnswer ExamSitePage::answer_given_earlier(DialogKind kind, const QString& message, const QString& value) {
+DialogAnswer ExamSitePage::answer_given_earlier(DialogKind kind, const QUrl& origin, const QString& message,
+                                                const QString& value) {
     const auto key = std::make_pair(kind, message);
+    const auto now = std::chrono::steady_clock::now();
     if (auto it = earlier_answers_.find(key); it != earlier_answers_.end()) {
-        DialogAnswer earlier = it->second;
+        const EarlierAnswer earlier = it->second;
         earlier_answers_.erase(it);
-        return earlier;
+        if (earlier.page == url() && now - earlier.given < kEarlierAnswerLife) return earlier.answer;
     }
     if (ExamDialogPanel* shown = panel())
-        shown->ask(kind, message, value, true, [key, page = QPointer<ExamSitePage>(this)](const DialogAnswer& a) {
-            if (page && a.ok) page->earlier_answers_[key] = a;
-        });
+        shown->ask(kind, dialog_title(origin, url()), message, value, true, nullptr,
+                   [key, page = QPointer<ExamSitePage>(this), asked_on = url()](const DialogAnswer& a) {
+                       if (page && a.ok)
+                           page->earlier_answers_[key] = EarlierAnswer{a, asked_on, std::chrono::steady_clock::now()};
+                   });
     return DialogAnswer{};
 }
 
-void ExamSitePage::javaScriptAlert(const QUrl&, const QString& message) {
-    if (ExamDialogPanel* shown = panel()) shown->ask(DialogKind::Alert, message, {}, false, nullptr);
+void ExamSitePage::javaScriptAlert(const QUrl& origin, const QString& message) {
+    if (ExamDialogPanel* shown = panel())
+        shown->ask(DialogKind::Alert, dialog_title(origin, url()), message, {}, false, nullptr, nullptr);
 }
 
-bool ExamSitePage::javaScriptConfirm(const QUrl&, const QString& message) {
-    return answer_given_earlier(DialogKind::Confirm, message, {}).ok;
+bool ExamSitePage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+    if (message == QLatin1String(kDialogsAllowedProbe)) return true;
+    return answer_given_earlier(DialogKind::Confirm, origin, message, {}).ok;
 }
 
-bool ExamSitePage::javaScriptPrompt(const QUrl&, const QString& message, const QString& value, QString* result) {
-    const DialogAnswer answer = answer_given_earlier(DialogKind::Prompt, message, value);
+bool ExamSitePage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) {
+    const DialogAnswer answer = answer_given_earlier(DialogKind::Prompt, origin, message, value);
     if (answer.ok && result) *result = answer.value;
     return answer.ok;
 }
@@ -220,7 +313,8 @@ void ExamDialogSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     ExamSitePage* page = page_of_(url.host().toStdString());
     if (job->requestMethod() != "GET" || !kind || !page) return job->fail(QWebEngineUrlRequestJob::RequestDenied);
     const QUrlQuery query(url);
-    page->ask(*kind, query.queryItemValue("message", QUrl::FullyDecoded), query.queryItemValue("value", QUrl::FullyDecoded),
+    page->ask(*kind, job->initiator(), query.queryItemValue("message", QUrl::FullyDecoded),
+              query.queryItemValue("value", QUrl::FullyDecoded), job,
               [job = QPointer<QWebEngineUrlRequestJob>(job)](const DialogAnswer& answer) {
                   if (!job) return;  // the page has gone
                   auto* body = new QBuffer(job);
