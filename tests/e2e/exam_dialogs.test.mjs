@@ -14,6 +14,22 @@ import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
 import { clickInView, examViewAt, xdotool } from './x11.mjs';
 
 const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
+
+// The report a page of the site posts (navigator.sendBeacon), or none.
+async function reportIn(request) {
+  let body = '';
+  for await (const chunk of request) body += chunk;
+  return request.method === 'POST' ? JSON.parse(body) : undefined;
+}
+
+// Takes the client into exam mode and its exam view to the site's /exam.
+async function examPageInExamMode(client, port) {
+  await showStep(client.main, 'exam');
+  await client.page((t) => t.url === OVERLAY_PAGE);
+  const examUrl = `http://127.0.0.1:${port}/exam`;
+  assert.deepEqual(await client.main.invoke('navigate_exam_webview', { url: examUrl }), { ok: true, value: null });
+  return examViewAt(client, examUrl);
+}
 // A client held up by a dialog answers no debugger: a test that waits on one
 // ends here instead of never.
 const LIMIT = { timeout: 150000 };
@@ -55,9 +71,8 @@ describe("the exam site's dialogs", () => {
     if (!settings.skip) platform = await startPlatformForBuild();
     site = createServer(async (request, response) => {
       requests.push(request.url);
-      let body = '';
-      for await (const chunk of request) body += chunk;
-      if (request.method === 'POST') reports.push(JSON.parse(body));
+      const report = await reportIn(request);
+      if (report) reports.push(report);
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end(request.url === '/exam' ? EXAM_PAGE : '<!doctype html><title>Left</title>');
     });
@@ -66,11 +81,7 @@ describe("the exam site's dialogs", () => {
     client.main.cdp.Runtime.consoleAPICalled(({ args }) => {
       if (String(args[0]?.value).startsWith('[monitor] running checks')) cyclesStarted += 1;
     });
-    await showStep(client.main, 'exam');
-    await client.page((t) => t.url === OVERLAY_PAGE);
-    const examUrl = `http://127.0.0.1:${site.address().port}/exam`;
-    assert.deepEqual(await client.main.invoke('navigate_exam_webview', { url: examUrl }), { ok: true, value: null });
-    ({ exam, mainWindow, examTop } = await examViewAt(client, examUrl));
+    ({ exam, mainWindow, examTop } = await examPageInExamMode(client, site.address().port));
   });
   after(async () => {
     await client?.stop();
@@ -287,9 +298,8 @@ describe("the exam site's dialog panel", () => {
     if (!settings.skip) platform = await startPlatformForBuild();
     site = createServer(async (request, response) => {
       requests.push(request.url);
-      let body = '';
-      for await (const chunk of request) body += chunk;
-      if (request.method === 'POST') reports.push(JSON.parse(body));
+      const report = await reportIn(request);
+      if (report) reports.push(report);
       const path = new URL(request.url, 'http://x').pathname;
       const headers = { 'content-type': 'text/html; charset=utf-8' };
       let content = '<!doctype html><title>Left</title>';
@@ -310,11 +320,7 @@ describe("the exam site's dialog panel", () => {
     await new Promise((done) => site.listen(0, '127.0.0.1', done));
     port = site.address().port;
     client = await launchClient();
-    await showStep(client.main, 'exam');
-    await client.page((t) => t.url === OVERLAY_PAGE);
-    const examUrl = `http://127.0.0.1:${port}/exam`;
-    assert.deepEqual(await client.main.invoke('navigate_exam_webview', { url: examUrl }), { ok: true, value: null });
-    ({ exam, mainWindow, examTop } = await examViewAt(client, examUrl));
+    ({ exam, mainWindow, examTop } = await examPageInExamMode(client, port));
   });
   after(async () => {
     await client?.stop();
