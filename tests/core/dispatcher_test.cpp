@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/command_table.h"
 
@@ -18,8 +19,20 @@ using json = ResultJson;
 // Runs every piece of work on its own thread, like the real pools would.
 class ThreadExecutors : public Executors {
 public:
+    // A task may still be starting its blocking work when the test ends: the
+    // reply can come from the new thread before the task's spawn returns. So
+    // each thread is taken under the lock, until none is left.
     ~ThreadExecutors() override {
-        for (auto& t : threads_) t.join();
+        for (;;) {
+            std::thread next;
+            {
+                std::lock_guard lock(mutex_);
+                if (threads_.empty()) return;
+                next = std::move(threads_.back());
+                threads_.pop_back();
+            }
+            next.join();
+        }
     }
     void run_task(std::function<void()> work) override { spawn(std::move(work)); }
     void run_blocking(std::function<void()> work) override { spawn(std::move(work)); }
