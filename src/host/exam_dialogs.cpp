@@ -185,7 +185,7 @@ void ExamDialogPanel::ask(DialogKind kind, const QString& title, const QString& 
     std::fprintf(stderr, "[Orlix] the exam site opened a %s dialog: %s\n", kind_name(kind), qPrintable(title));
     std::fflush(stderr);
     const std::uint64_t id = ++asked_;
-    question_ = Question{id, kind, value, std::move(respond)};
+    question_ = Question{id, kind, std::move(respond)};
     if (request)
         connect(request, &QObject::destroyed, this, [this, id] {
             if (question_ && question_->id == id) {

@@ -81,7 +81,6 @@ private:
     struct Question {
         std::uint64_t id;
         DialogKind kind;
-        QString value;
         DialogResponder respond;
     };
     void answer(bool ok);

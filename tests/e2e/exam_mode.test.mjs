@@ -235,6 +235,21 @@ function examMachine(prefix) {
   };
 }
 
+// A machine of its own for the tests of one suite, made before them, and the
+// clients they start on it: stopped, and the machine removed, after them.
+function onExamMachine(prefix) {
+  let made;
+  const clients = [];
+  before(() => {
+    made = examMachine(prefix);
+  });
+  after(async () => {
+    for (const client of clients) await client.stop();
+    if (made) rmSync(made.folder, { recursive: true, force: true });
+  });
+  return { clients, machine: () => made };
+}
+
 // A client on the machine that has passed the wizard's notifications step
 // and started the exam, which has switched everything off.
 async function clientInExam(machine) {
@@ -249,21 +264,12 @@ async function clientInExam(machine) {
 }
 
 describe('a client killed in exam mode', () => {
-  let machine;
-  const clients = [];
-
-  before(() => {
-    machine = examMachine('orlix-killed-');
-  });
-  after(async () => {
-    for (const client of clients) await client.stop();
-    if (machine) rmSync(machine.folder, { recursive: true, force: true });
-  });
+  const { clients, machine } = onExamMachine('orlix-killed-');
 
   it('leaves the machine switched off, and the next start switches it back on', async () => {
-    const { machinePath, record, readSwitches } = machine;
+    const { machinePath, record, readSwitches } = machine();
     assert.deepEqual(readSwitches(), ON);
-    const killed = await clientInExam(machine);
+    const killed = await clientInExam(machine());
     clients.push(killed);
 
     killed.child.kill('SIGKILL');
@@ -285,20 +291,11 @@ describe('a client killed in exam mode', () => {
 
 // A second double-click, or a link the system opens in a new process.
 describe('a second client while the first is in exam mode', () => {
-  let machine;
-  const clients = [];
-
-  before(() => {
-    machine = examMachine('orlix-second-');
-  });
-  after(async () => {
-    for (const client of clients) await client.stop();
-    if (machine) rmSync(machine.folder, { recursive: true, force: true });
-  });
+  const { clients, machine } = onExamMachine('orlix-second-');
 
   it('leaves the first one\'s switches off and its record alone; once the first is gone, a start recovers', async () => {
-    const { machinePath, record, readSwitches } = machine;
-    const first = await clientInExam(machine);
+    const { machinePath, record, readSwitches } = machine();
+    const first = await clientInExam(machine());
     clients.push(first);
     const recorded = readFileSync(record, 'utf8');
 
@@ -325,19 +322,10 @@ describe('a second client while the first is in exam mode', () => {
 // A second start while the first client idles: the second finds the record's
 // lock taken, and the first is closed before the second's exam.
 describe('a client that started while another held the record', () => {
-  let machine;
-  const clients = [];
-
-  before(() => {
-    machine = examMachine('orlix-late-owner-');
-  });
-  after(async () => {
-    for (const client of clients) await client.stop();
-    if (machine) rmSync(machine.folder, { recursive: true, force: true });
-  });
+  const { clients, machine } = onExamMachine('orlix-late-owner-');
 
   it('records its switches once the other has gone, so that a start after it is killed switches them back on', async () => {
-    const { machinePath, record, readSwitches } = machine;
+    const { machinePath, record, readSwitches } = machine();
     const idle = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
     clients.push(idle);
     const second = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });

@@ -2,6 +2,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "known_folder_path.h"
 #include "wide_text.h"
 #include "windows_platform.h"
 
@@ -19,8 +20,12 @@ std::optional<std::string> WindowsKnownFolders::path(KnownFolder folder) {
         case KnownFolder::LocalAppData: id = &FOLDERID_LocalAppData; break;
     }
     if (!id) return std::nullopt;
+    return known_folder_path(*id);
+}
+
+std::optional<std::string> known_folder_path(REFKNOWNFOLDERID id) {
     PWSTR found = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &found);
+    const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found);
     std::optional<std::string> path;
     if (SUCCEEDED(result) && found) path = from_wide(found);
     CoTaskMemFree(found);

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 #include <knownfolders.h>
-#include <shlobj.h>
 
+#include "known_folder_path.h"
 #include "platform/tool_environment.h"
 #include "wide_text.h"
 
@@ -19,14 +19,7 @@ std::string without_final_backslash(std::wstring path) {
     return from_wide(path);
 }
 
-std::string known_folder(REFKNOWNFOLDERID id) {
-    PWSTR found = nullptr;
-    std::string path;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &found)) && found)
-        path = without_final_backslash(found);
-    CoTaskMemFree(found);
-    return path;
-}
+std::string known_folder(REFKNOWNFOLDERID id) { return known_folder_path(id).value_or(""); }
 
 std::string folder_from(UINT (*call)(LPWSTR, UINT)) {
     wchar_t buffer[MAX_PATH + 1];
@@ -39,9 +32,7 @@ UINT windows_folder(LPWSTR buffer, UINT size) { return GetSystemWindowsDirectory
 UINT system_folder(LPWSTR buffer, UINT size) { return GetSystemDirectoryW(buffer, size); }
 UINT temporary_folder(LPWSTR buffer, UINT size) { return GetTempPathW(size, buffer); }
 
-}  // namespace
-
-std::wstring tool_environment_block() {
+std::wstring built_block() {
     ToolEnvironmentSource source;
     source.windows_folder = folder_from(windows_folder);
     source.system_folder = folder_from(system_folder);
@@ -62,6 +53,15 @@ std::wstring tool_environment_block() {
     source.processor_revision = system.wProcessorRevision;
     const std::u16string block = environment_block(tool_environment(source));
     return std::wstring(block.begin(), block.end());
+}
+
+}  // namespace
+
+std::wstring tool_environment_block() {
+    // What the system says of itself does not change while the client runs,
+    // and every tool the checks start asks for it.
+    static const std::wstring block = built_block();
+    return block;
 }
 
 }  // namespace orlix::platform::windows
