@@ -63,7 +63,9 @@ KeyAnswer answer_key(const KeyEvent& event, HookKeyState& state, Switches switch
     if (event.n_code < 0 || !is_key_message(event.message)) return {};
     const auto slot = slot_of(event.vk);
     if (event.modifiers) follow_system(*event.modifiers, state);
-    if (slot && event.system_holds_key) follow_system(state, *slot, *event.system_holds_key);
+    // A Ctrl or Alt key shares its slot with the other side, which the system
+    // may hold while this side is up: the generic state above speaks for it.
+    if (slot && *slot == event.vk && event.system_holds_key) follow_system(state, *slot, *event.system_holds_key);
     if (!system_holds_win(state)) state.win_masked = false;
     const bool down = is_down(event.message);
     const bool was_down = slot && state.down[*slot];

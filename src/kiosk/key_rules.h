@@ -31,10 +31,11 @@ struct Switches {
 // Updates `state` with the event and answers whether the event is swallowed
 // and which keys the guard sends after it.
 // A key is down from the key-down the hook saw to its key-up. The system's
-// key state (the modifiers the event reports, and the event's own key)
-// clears a press the system saw and now reports released, so a key-up the
-// hook missed cannot leave it stuck, and adds a press the system saw before
-// the hook ran; a press the hook swallowed stays down until its own key-up.
+// key state (the modifiers the event reports, and the event's own key unless
+// it is one side of Ctrl or Alt) clears a press the system saw and now
+// reports released, so a key-up the hook missed cannot leave it stuck, and
+// adds a press the system saw before the hook ran; a press the hook
+// swallowed stays down until its own key-up.
 // The release of a press the system saw always passes: the system holds such
 // a key until it sees the release.
 // While the system holds Win, the first key-down swallowed gets the masking

@@ -88,6 +88,12 @@ KeyEvent key_held_by_system(KeyEvent event) {
     return event;
 }
 
+// The system's key state has the event's own key up.
+KeyEvent key_up_for_system(KeyEvent event) {
+    event.system_holds_key = false;
+    return event;
+}
+
 constexpr platform::KeyModifiers kNothingHeld{};
 
 TEST(KeyRulesState, APressTheSystemSawIsLetGoWhenTheSystemReportsItUp) {
@@ -139,6 +145,7 @@ class SystemSeenPresses : public testing::TestWithParam<SeenPressCase> {};
 
 constexpr platform::KeyModifiers kLeftWinHeld{false, false, true, false};
 constexpr platform::KeyModifiers kCtrlHeld{false, true, false, false};
+constexpr platform::KeyModifiers kAltHeld{true, false, false, false};
 
 TEST_P(SystemSeenPresses, ReleaseAlwaysPassesAndSwallowedKeysMaskWin) {
     HookKeyState state;
@@ -176,6 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
                       {{down(kVkLeftControl), kKiosk, kNothingHeld, false},
                        {down(kVkLeftWin), kKiosk, kCtrlHeld, true},
                        {up(kVkLeftControl), kKiosk, kCtrlHeld, false},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        // The other side, swallowed while Win is held, is not down for the
+        // system; the first side is, and its release passes.
+        SeenPressCase{"OtherCtrlWhileWinIsHeld",
+                      {{down(kVkLeftControl), kKiosk, kNothingHeld, false},
+                       {down(kVkLeftWin), kKiosk, kCtrlHeld, true},
+                       {key_up_for_system(down(kVkRightControl)), kKiosk, kCtrlHeld, true},
+                       {key_held_by_system(up(kVkLeftControl)), kKiosk, kCtrlHeld, false},
+                       {key_up_for_system(up(kVkRightControl)), kKiosk, kNothingHeld, true},
+                       {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
+        SeenPressCase{"OtherAltWhileWinIsHeld",
+                      {{down(kVkRightMenu, kWmSysKeyDown), kKiosk, kNothingHeld, false},
+                       {down(kVkLeftWin, kWmSysKeyDown), kKiosk, kAltHeld, true},
+                       {key_up_for_system(down(kVkLeftMenu, kWmSysKeyDown)), kKiosk, kAltHeld, true},
+                       {key_held_by_system(up(kVkRightMenu, kWmSysKeyUp)), kKiosk, kAltHeld, false},
+                       {key_up_for_system(up(kVkLeftMenu)), kKiosk, kNothingHeld, true},
                        {up(kVkLeftWin), kKiosk, kNothingHeld, true}}},
         // A Win press the hook swallowed: the system does not hold Win, and
         // no masking key is needed.

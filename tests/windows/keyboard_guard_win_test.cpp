@@ -54,6 +54,10 @@ std::vector<Key> operator+(std::vector<Key> first, const std::vector<Key>& secon
     return first;
 }
 
+// Right Ctrl and right Alt are extended keys, as a keyboard sends them:
+// without the flag Wine's key state holds the left key for either side.
+bool extended(WORD vk) { return vk == VK_RCONTROL || vk == VK_RMENU; }
+
 // Between two keys: longer than the 50 ms for which Wine caches key states.
 constexpr DWORD kKeyPause = 80;
 
@@ -148,7 +152,7 @@ protected:
             INPUT input{};
             input.type = INPUT_KEYBOARD;
             input.ki.wVk = key.vk;
-            input.ki.dwFlags = key.down ? 0 : KEYEVENTF_KEYUP;
+            input.ki.dwFlags = (key.down ? 0 : KEYEVENTF_KEYUP) | (extended(key.vk) ? KEYEVENTF_EXTENDEDKEY : 0);
             input.ki.dwExtraInfo = mark;
             ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
             Sleep(kKeyPause);
@@ -340,6 +344,44 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         HeldKeyCase{"LetterHeldAsKioskModeStarts", false, true, 'Q', 'Q', {down('Q'), up('Q')}, true}),
     [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+
+// A modifier held as Win is pressed, and its other side pressed while the
+// guard swallows every key: the system holds the first side alone, so the
+// first side's release must pass and the other side's must not.
+struct OtherSideCase {
+    const char* name;
+    WORD first, second;  // as typed
+    WORD window_sees;    // the window receives the generic key for either side
+};
+
+void PrintTo(const OtherSideCase& c, std::ostream* out) { *out << c.name; }
+
+class OtherSideWhileWinIsHeld : public KeyboardGuardUnderWindows,
+                                public ::testing::WithParamInterface<OtherSideCase> {};
+
+TEST_P(OtherSideWhileWinIsHeld, LeavesNoSideHeld) {
+    const OtherSideCase& c = GetParam();
+    start(false, true);
+    EXPECT_EQ(type({down(c.first), down(VK_LWIN), down(c.second), up(c.first), up(c.second), up(VK_LWIN)}),
+              (std::vector<Key>{down(c.window_sees), up(c.window_sees)}));
+    EXPECT_EQ(GetKeyState(c.window_sees) & 0x8000, 0) << "the window's key state still holds the key";
+    EXPECT_EQ(GetAsyncKeyState(c.first) & 0x8000, 0) << "the system still holds the first side";
+    EXPECT_EQ(GetAsyncKeyState(c.second) & 0x8000, 0) << "the system holds the other side";
+    // The desktop's key state outlives this test: a side a failing guard
+    // left held is let go with no guard running.
+    KIOSK_KEY_GUARD_FLAG = false;
+    stop_and_wait();
+    for (const WORD side : {c.first, c.second})
+        if (GetAsyncKeyState(side) & 0x8000) send({up(side)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherSideWhileWinIsHeld,
+    ::testing::Values(OtherSideCase{"LeftThenRightCtrl", VK_LCONTROL, VK_RCONTROL, VK_CONTROL},
+                      OtherSideCase{"RightThenLeftCtrl", VK_RCONTROL, VK_LCONTROL, VK_CONTROL},
+                      OtherSideCase{"LeftThenRightAlt", VK_LMENU, VK_RMENU, VK_MENU},
+                      OtherSideCase{"RightThenLeftAlt", VK_RMENU, VK_LMENU, VK_MENU}),
+    [](const ::testing::TestParamInfo<OtherSideCase>& info) { return std::string(info.param.name); });
 
 // Another program sends keys with whatever mark it likes; only the keys the
 // guard sent itself pass as its own. The value is the mark every key of the
