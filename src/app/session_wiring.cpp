@@ -23,12 +23,10 @@ void restore_what_the_last_run_left(Executors& executors) {
         executors.run_blocking(
             [entries = std::move(entries)] { checks::restore_switches_left_off(platform::platform(), entries); });
     };
-    // A client that finds the lock taken takes it when the other has gone,
-    // and recovers then.
     checks::SWITCH_RESTORE_RECORD.recover_with(recover);
-    // Called first thing at start-up, so the lock is taken there.
-    auto left = checks::SWITCH_RESTORE_RECORD.hold_for_recovery(platform::platform());
-    if (left) recover(std::move(*left));
+    // Called first thing at start-up: this client's lock is taken there, and
+    // what gone clients left is handed to the recovery.
+    checks::SWITCH_RESTORE_RECORD.start(platform::platform());
 }
 
 }  // namespace orlix

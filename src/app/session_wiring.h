@@ -11,11 +11,11 @@ namespace orlix {
 // sign-in; a release build has no such way in.
 void wire_session(CommandEnv& env);
 
-// Takes the restore record's lock for the rest of the process, and when the
-// last run ended in exam mode without its restores (killed, crashed, logged
-// off), runs them on the blocking pool. A start whose lock another client
-// holds runs none then, but on the blocking pool too once it takes the lock
-// later. The UI thread's switch-offs never wait for them.
+// Takes this client's lock in the restore record for the rest of the
+// process, and runs on the blocking pool the restores that the clients which
+// ended in exam mode without them (killed, crashed, logged off) left; later
+// changes of the record hand the recovery what other clients leave. The UI
+// thread's switch-offs never wait for them.
 void restore_what_the_last_run_left(Executors& executors);
 
 }  // namespace orlix

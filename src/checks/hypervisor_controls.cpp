@@ -16,19 +16,24 @@ bool enforce_hypervisor_off(Platform& platform) {
 }
 
 void disable_hypervisor(Platform& platform, SavedSwitchState& saved) {
-    // Start-up restores of an earlier run may still be starting "vmms".
+    // The recovery of what a gone client left may still be starting "vmms".
     SWITCH_RESTORE_RECORD.wait_until_recovered();
     kill_vm_processes(platform);
+    const auto switching = SWITCH_RESTORE_RECORD.hold_setting(platform, SwitchedOff::Hypervisor);
     const bool hyperv_guests = hyperv_vms_running(platform);
-    saved.record(hyperv_guests);
+    // Found stopped while another client's exam holds it stopped, it is
+    // started again all the same.
+    saved.record(SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Hypervisor, hyperv_guests));
     if (!hyperv_guests) return;
-    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Hypervisor);
     stop_hyperv_service(platform);
 }
 
 Status restore_hypervisor(Platform& platform, SavedSwitchState& saved) {
-    return cleared_on_success(platform, SwitchedOff::Hypervisor,
-                              saved.take() == true ? start_hyperv_service(platform) : ok_status());
+    if (saved.take() != true) return ok_status();
+    const auto switching = SWITCH_RESTORE_RECORD.hold_setting(platform, SwitchedOff::Hypervisor);
+    return restore_unless_held(
+        platform, SwitchedOff::Hypervisor, [&] { return start_hyperv_service(platform); },
+        [&] { stop_hyperv_service(platform); });
 }
 
 }  // namespace orlix::checks

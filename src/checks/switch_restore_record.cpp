@@ -1,12 +1,12 @@
 #include "switch_restore_record.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/file_replace.h"
 #include "session/snapshot_files.h"
@@ -17,16 +17,25 @@ namespace orlix::checks {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
-constexpr std::array kRestoreOrder = {SwitchedOff::Notifications, SwitchedOff::ClipboardHistory, SwitchedOff::Bluetooth,
-                                      SwitchedOff::Hypervisor};
-
-constexpr std::string_view kEntriesMember = "switched_off";
+// Another client holds the record's lock only to read and write it; on
+// Windows a rename may be retried for two seconds meanwhile.
+constexpr auto kRecordLockPatience = 10s;
+// Another client's switch of the same setting runs one tool, on the blocking
+// pool's deadline.
+constexpr auto kSettingLockPatience = 60s;
 
 void report(std::string_view what, const fs::path& path, std::string_view cause) {
     const std::string name = text::utf8_of_path(path);
     std::fprintf(stderr, "[Orlix] %.*s %s: %.*s\n", static_cast<int>(what.size()), what.data(), name.c_str(),
                  static_cast<int>(cause.size()), cause.data());
+}
+
+std::string names_of(const SwitchedOffSet& entries) {
+    std::string names;
+    for (const auto entry : entries) names += (names.empty() ? "" : ", ") + std::string(entry_name(entry));
+    return names;
 }
 
 // What the file holds: nothing when there is no file; an unreadable file
@@ -35,7 +44,7 @@ void report(std::string_view what, const fs::path& path, std::string_view cause)
 struct FileContent {
     bool exists = false;
     bool readable = false;
-    SwitchedOffSet entries;
+    RecordEntries entries;
 };
 
 Result<FileContent> read_record(const fs::path& path) {
@@ -52,12 +61,9 @@ Result<FileContent> read_record(const fs::path& path) {
     return FileContent{true, true, std::move(*entries)};
 }
 
-bool write_record(const fs::path& path, const SwitchedOffSet& entries) {
-    if (const auto replaced = platform::replace_file(path, record_text(entries)); !replaced) {
+void write_record(const fs::path& path, const RecordEntries& entries) {
+    if (const auto replaced = platform::replace_file(path, record_text(entries)); !replaced)
         report("could not write", path, replaced.error());
-        return false;
-    }
-    return true;
 }
 
 void remove_record(const fs::path& path) {
@@ -78,38 +84,20 @@ bool set_aside(const fs::path& path) {
     return true;
 }
 
+// Drops the holders whose lock is free: their clients have gone.
+void drop_gone_holders(const fs::path& folder, ClientNumber me, RecordEntries& entries) {
+    std::map<ClientNumber, bool> alive;
+    for (auto& [entry, holders] : entries) {
+        std::erase_if(holders, [&](ClientNumber holder) {
+            if (holder == me) return false;
+            const auto known = alive.find(holder);
+            if (known != alive.end()) return !known->second;
+            return !(alive[holder] = client_alive(folder, holder));
+        });
+    }
+}
+
 }  // namespace
-
-std::string_view entry_name(SwitchedOff entry) {
-    switch (entry) {
-    case SwitchedOff::Notifications: return "notifications";
-    case SwitchedOff::ClipboardHistory: return "clipboard_history";
-    case SwitchedOff::Bluetooth: return "bluetooth";
-    case SwitchedOff::Hypervisor: return "hypervisor";
-    }
-    return "";
-}
-
-std::string record_text(const SwitchedOffSet& entries) {
-    nlohmann::json names = nlohmann::json::array();
-    for (const auto entry : kRestoreOrder)
-        if (entries.contains(entry)) names.push_back(entry_name(entry));
-    return nlohmann::json{{kEntriesMember, std::move(names)}}.dump();
-}
-
-std::optional<SwitchedOffSet> parse_record(std::string_view text) {
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (!document.is_object()) return std::nullopt;
-    const auto names = document.find(kEntriesMember);
-    if (names == document.end() || !names->is_array()) return std::nullopt;
-    SwitchedOffSet entries;
-    for (const auto& name : *names) {
-        if (!name.is_string()) continue;
-        for (const auto entry : kRestoreOrder)
-            if (name.get<std::string>() == entry_name(entry)) entries.insert(entry);
-    }
-    return entries;
-}
 
 std::optional<fs::path> restore_record_path(Platform& platform) {
     const auto folder = session::app_data_folder(platform.folders().path(platform::KnownFolder::LocalAppData));
@@ -123,143 +111,171 @@ void SwitchRestoreRecord::recover_with(std::function<void(SwitchedOffSet)> recov
 }
 
 void SwitchRestoreRecord::use(const fs::path& path) {
-    if (locked_record_ == path) return;
-    locked_record_ = path;
-    lock_.reset();
-    own_.clear();
+    if (record_path_ == path) return;
+    record_path_ = path;
+    client_.reset();
+    being_recovered_.clear();
+    superseded_.clear();
 }
 
-bool SwitchRestoreRecord::owns(const fs::path& path) {
-    if (lock_) return true;
-    const fs::path lock_file = path.parent_path() / std::string(kRestoreRecordLockFile);
-    if (const auto folder = session::create_folders(path.parent_path()); !folder) {
-        report("could not create the folder of", path, folder.error());
+bool SwitchRestoreRecord::change_record(Platform& platform, std::string_view doing, const Change& change,
+                                        SwitchedOffSet& orphans) {
+    // The switches act even when the record cannot be kept: the exam needs
+    // them off, and the end of the exam still switches on what they switched
+    // off.
+    const auto path = restore_record_path(platform);
+    if (!path) return false;
+    use(*path);
+    const fs::path folder = path->parent_path();
+    if (const auto made = session::create_folders(folder); !made) {
+        report(doing, *path, "its folder could not be created: " + made.error());
         return false;
     }
-    auto taken = platform::try_lock_file(lock_file);
-    if (!taken) {
-        report("leaves the record alone: could not lock", lock_file, taken.error());
+    const auto record_lock = lock_within(record_lock_file(folder), kRecordLockPatience);
+    if (!record_lock || !*record_lock) {
+        report(doing, *path, record_lock ? "another client kept its lock" : "its lock: " + record_lock.error());
         return false;
     }
-    if (!*taken) {
-        report("leaves the record alone: another client holds", lock_file, "it owns the record");
+    auto content = read_record(*path);
+    if (!content) {
+        report(doing, *path, content.error());
         return false;
     }
-    lock_ = std::move(*taken);
+    bool file_there = content->exists;
+    if (content->exists && !content->readable) {
+        if (!set_aside(*path)) return false;
+        file_there = false;
+    }
+    RecordEntries entries = content->entries;
+    if (!client_) {
+        auto taken = take_client_lock(folder);
+        if (!taken) {
+            report(doing, *path, "no client lock could be taken: " + taken.error());
+            return false;
+        }
+        client_ = std::move(*taken);
+        // Whoever had this number before has gone.
+        for (auto& [entry, holders] : entries) holders.erase(client_->number);
+    }
+    drop_gone_holders(folder, client_->number, entries);
+    change(entries, client_->number);
+
+    if (recover_) {
+        for (const auto& [entry, holders] : entries)
+            if (holders.empty() && !being_recovered_.contains(entry)) orphans.insert(entry);
+        being_recovered_.insert(orphans.begin(), orphans.end());
+    }
+    if (entries.empty()) {
+        if (file_there) remove_record(*path);
+    } else if (entries != content->entries || !file_there) {
+        write_record(*path, entries);
+    }
     return true;
 }
 
-void SwitchRestoreRecord::take_over(std::unique_lock<std::mutex>& held, const fs::path& path,
-                                    const SwitchedOffSet& switched_on) {
-    auto content = read_record(path);
-    if (!content) {
-        report("could not take over the record", path, content.error());
-        return;
-    }
-    if (content->exists && !content->readable && !set_aside(path)) return;
-    SwitchedOffSet left;
-    for (const auto entry : content->entries)
-        if (!own_.contains(entry) && !switched_on.contains(entry)) left.insert(entry);
-    SwitchedOffSet entries = left;
-    entries.insert(own_.begin(), own_.end());
-    if (!entries.empty())
-        write_record(path, entries);
-    else if (content->exists && content->readable)
-        remove_record(path);
-    if (left.empty() || !recover_) return;
-    // As at start-up: switch-offs that look first wait, and those of the UI
-    // thread supersede the restore of their setting.
-    recovering_ = true;
-    superseded_.clear();
+bool SwitchRestoreRecord::update(std::unique_lock<std::mutex>& held, Platform& platform, std::string_view doing,
+                                 const Change& change) {
+    SwitchedOffSet orphans;
+    const bool used = change_record(platform, doing, change, orphans);
     const auto recover = recover_;
     held.unlock();
-    recover(std::move(left));
-}
-
-void SwitchRestoreRecord::note(Platform& platform, SwitchedOff entry) {
-    const auto path = restore_record_path(platform);
-    std::unique_lock lock(mutex_);
-    if (recovering_) superseded_.insert(entry);
-    // The switch acts even when its entry cannot be kept: the exam needs it
-    // off, and the end of the exam still switches it on.
-    if (!path) return;
-    use(*path);
-    own_.insert(entry);
-    const bool held = lock_ != nullptr;
-    if (!owns(*path)) return;
-    if (!held) return take_over(lock, *path, {});
-    auto content = read_record(*path);
-    if (!content) {
-        report("could not add an entry to the record", *path, content.error());
-        return;
+    if (!orphans.empty()) {
+        std::fprintf(stderr, "[Orlix] restores what no living client holds off: %s\n", names_of(orphans).c_str());
+        recover(std::move(orphans));
     }
-    if (content->exists && !content->readable && !set_aside(*path)) return;
-    if (content->entries.contains(entry)) return;
-    content->entries.insert(entry);
-    write_record(*path, content->entries);
+    return used;
 }
 
-void SwitchRestoreRecord::clear(Platform& platform, SwitchedOff entry) {
-    if (platform::client_closing()) return;
-    const auto path = restore_record_path(platform);
-    if (!path) return;
+void SwitchRestoreRecord::start(Platform& platform) {
     std::unique_lock lock(mutex_);
-    if (recovering_ && superseded_.contains(entry)) return;
-    use(*path);
-    const bool switched_on_own = own_.erase(entry) > 0;
-    const bool held = lock_ != nullptr;
-    if (!owns(*path)) return;
-    // A restore that switched nothing on leaves a gone client's entry to the
-    // recovery.
-    if (!held) return take_over(lock, *path, switched_on_own ? SwitchedOffSet{entry} : SwitchedOffSet{});
-    auto content = read_record(*path);
-    if (!content) {
-        report("could not remove an entry from the record", *path, content.error());
-        return;
-    }
-    if (!content->readable || !content->entries.contains(entry)) return;
-    content->entries.erase(entry);
-    if (content->entries.empty())
-        remove_record(*path);
-    else
-        write_record(*path, content->entries);
+    update(lock, platform, "restores nothing from", [](RecordEntries&, ClientNumber) {});
 }
 
-std::optional<SwitchedOffSet> SwitchRestoreRecord::hold_for_recovery(Platform& platform) {
+bool SwitchRestoreRecord::note(Platform& platform, SwitchedOff entry, bool on) {
+    std::unique_lock lock(mutex_);
+    if (being_recovered_.contains(entry)) superseded_.insert(entry);
+    bool holds = on;
+    update(lock, platform, "could not note a switch-off in", [&](RecordEntries& entries, ClientNumber me) {
+        const auto listed = entries.find(entry);
+        if (listed != entries.end()) {
+            listed->second.insert(me);
+            holds = true;
+        } else if (on) {
+            entries[entry].insert(me);
+        }
+    });
+    return holds;
+}
+
+bool SwitchRestoreRecord::leave(Platform& platform, SwitchedOff entry) {
+    std::unique_lock lock(mutex_);
+    if (superseded_.contains(entry)) return false;
+    bool switch_on = true;
+    update(lock, platform, "could not leave an entry of", [&](RecordEntries& entries, ClientNumber me) {
+        const auto listed = entries.find(entry);
+        if (listed == entries.end()) return;
+        auto& holders = listed->second;
+        if (std::any_of(holders.begin(), holders.end(), [me](ClientNumber holder) { return holder != me; })) {
+            switch_on = false;
+            holders.erase(me);
+            return;
+        }
+        // Held while it is switched on, so that no other client restores it
+        // meanwhile; a switch-on that fails leaves it held until this client
+        // ends.
+        holders.insert(me);
+    });
+    return switch_on;
+}
+
+bool SwitchRestoreRecord::clear(Platform& platform, SwitchedOff entry) {
+    if (platform::client_closing()) return false;
+    std::unique_lock lock(mutex_);
+    if (superseded_.contains(entry)) return false;
+    bool joined = false;
+    update(lock, platform, "could not remove an entry from", [&](RecordEntries& entries, ClientNumber me) {
+        const auto listed = entries.find(entry);
+        if (listed == entries.end()) return;
+        listed->second.erase(me);
+        if (listed->second.empty())
+            entries.erase(listed);
+        else
+            joined = true;
+    });
+    return joined;
+}
+
+LockHeld SwitchRestoreRecord::hold_setting(Platform& platform, SwitchedOff entry) {
     const auto path = restore_record_path(platform);
-    if (!path) return std::nullopt;
+    if (!path) return nullptr;
+    const fs::path folder = path->parent_path();
+    if (const auto made = session::create_folders(folder); !made) return nullptr;
+    auto held = lock_within(setting_lock_file(folder, entry), kSettingLockPatience);
+    if (!held || !*held) {
+        report("switches without its lock", setting_lock_file(folder, entry),
+               held ? "another client kept it" : held.error());
+        return nullptr;
+    }
+    return std::move(*held);
+}
+
+void SwitchRestoreRecord::end_client() {
     std::lock_guard lock(mutex_);
-    use(*path);
-    if (!owns(*path)) return std::nullopt;
-    const auto content = read_record(*path);
-    if (!content) {
-        report("restores nothing from the record", *path, content.error());
-        return std::nullopt;
-    }
-    if (!content->exists) return std::nullopt;
-    if (!content->readable) {
-        set_aside(*path);
-        return std::nullopt;
-    }
-    if (content->entries.empty()) {
-        remove_record(*path);
-        return std::nullopt;
-    }
-    recovering_ = true;
-    superseded_.clear();
-    return content->entries;
+    client_.reset();
 }
 
 bool SwitchRestoreRecord::superseded(SwitchedOff entry) const {
     std::lock_guard lock(mutex_);
-    return recovering_ && superseded_.contains(entry);
+    return superseded_.contains(entry);
 }
 
-void SwitchRestoreRecord::finish_recovery() {
+void SwitchRestoreRecord::finish_recovery(const SwitchedOffSet& entries) {
     {
         std::lock_guard lock(mutex_);
-        recovering_ = false;
-        superseded_.clear();
+        for (const auto entry : entries) {
+            being_recovered_.erase(entry);
+            superseded_.erase(entry);
+        }
     }
     recovered_.notify_all();
 }
@@ -267,7 +283,7 @@ void SwitchRestoreRecord::finish_recovery() {
 void SwitchRestoreRecord::wait_until_recovered() {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    recovered_.wait(lock, [this] { return !recovering_; });
+    recovered_.wait(lock, [this] { return being_recovered_.empty(); });
     --waiting_;
 }
 
@@ -276,9 +292,12 @@ std::size_t SwitchRestoreRecord::waiting_switch_offs() const {
     return waiting_;
 }
 
-Status cleared_on_success(Platform& platform, SwitchedOff entry, Status restored) {
-    if (restored) SWITCH_RESTORE_RECORD.clear(platform, entry);
-    return restored;
+Status restore_unless_held(Platform& platform, SwitchedOff entry, const std::function<Status()>& switch_on,
+                           const std::function<void()>& switch_off_again) {
+    if (!SWITCH_RESTORE_RECORD.leave(platform, entry)) return ok_status();
+    Status switched = switch_on();
+    if (switched && SWITCH_RESTORE_RECORD.clear(platform, entry)) switch_off_again();
+    return switched;
 }
 
 }  // namespace orlix::checks

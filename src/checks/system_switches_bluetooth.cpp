@@ -33,18 +33,24 @@ Status set_bluetooth_radio(Platform& platform, bool on, std::chrono::millisecond
 }
 
 Status disable_bluetooth(Platform& platform, SavedSwitchState& saved) {
-    // Start-up restores of an earlier run may still be switching it on.
+    // The recovery of what a gone client left may still be switching it on.
     SWITCH_RESTORE_RECORD.wait_until_recovered();
+    const auto switching = SWITCH_RESTORE_RECORD.hold_setting(platform, SwitchedOff::Bluetooth);
     const auto radio_on = query_bluetooth_radio(platform);
-    saved.record(radio_on);
+    // Found off while another client's exam holds it off, it is given back
+    // all the same.
+    const bool give_back = SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Bluetooth, radio_on == true);
+    saved.record(give_back ? std::optional(true) : radio_on);
     if (radio_on != true) return ok_status();
-    SWITCH_RESTORE_RECORD.note(platform, SwitchedOff::Bluetooth);
     return set_bluetooth_radio(platform, false);
 }
 
 Status restore_bluetooth(Platform& platform, SavedSwitchState& saved) {
-    return cleared_on_success(platform, SwitchedOff::Bluetooth,
-                              saved.take() == true ? set_bluetooth_radio(platform, true) : ok_status());
+    if (saved.take() != true) return ok_status();
+    const auto switching = SWITCH_RESTORE_RECORD.hold_setting(platform, SwitchedOff::Bluetooth);
+    return restore_unless_held(
+        platform, SwitchedOff::Bluetooth, [&] { return set_bluetooth_radio(platform, true); },
+        [&] { (void)set_bluetooth_radio(platform, false); });
 }
 
 Result<bool> enforce_bluetooth_off(Platform& platform) {

@@ -27,10 +27,12 @@ using platform::Platform;
 // only by restore_bluetooth.
 inline SavedSwitchState SAVED_BLUETOOTH_STATE;
 
-// Records the radio's state and switches it off if it is on.
+// Records the radio's state (on, when another client's exam holds it off)
+// and switches it off if it is on.
 Status disable_bluetooth(Platform& platform, SavedSwitchState& saved = SAVED_BLUETOOTH_STATE);
 
-// Takes the record and switches the radio on only if it was on.
+// Takes the record and switches the radio on only if it was on and no other
+// living client holds it off.
 Status restore_bluetooth(Platform& platform, SavedSwitchState& saved = SAVED_BLUETOOTH_STATE);
 
 // Switches the radio off if it is on; true when it had to. Never touches the

@@ -51,7 +51,7 @@ void restore_switches_left_off(Platform& platform, const SwitchedOffSet& entries
         report_failure(entry, restore(platform, entry, deadline));
         if (SWITCH_RESTORE_RECORD.superseded(entry)) switch_off_again(platform, entry, deadline);
     }
-    SWITCH_RESTORE_RECORD.finish_recovery();
+    SWITCH_RESTORE_RECORD.finish_recovery(entries);
 }
 
 }  // namespace orlix::checks

@@ -114,11 +114,14 @@ Status disable_clipboard_history(Platform& platform, std::chrono::milliseconds d
 }
 
 Status restore_clipboard_history(Platform& platform, std::chrono::milliseconds deadline) {
-    const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
-    if (!user_value) return Error{user_value.error()};
-    return cleared_on_success(
-        platform, SwitchedOff::ClipboardHistory,
-        first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline)));
+    const auto switch_on = [&]() -> Status {
+        const auto user_value = reg(platform, add_arguments(kClipboardHistoryEnabled, "1"), deadline);
+        if (!user_value) return Error{user_value.error()};
+        return first_failure(succeeded(user_value), delete_registry_value(platform, kClipboardHistoryPolicy, deadline));
+    };
+    return restore_unless_held(platform, SwitchedOff::ClipboardHistory, switch_on, [&] {
+        (void)write_clipboard_history_off_tolerating_refusals(platform, deadline);
+    });
 }
 
 Status write_clipboard_history_off_tolerating_refusals(Platform& platform, std::chrono::milliseconds deadline) {
@@ -134,8 +137,10 @@ Status disable_notifications(Platform& platform, std::chrono::milliseconds deadl
 }
 
 Status restore_notifications(Platform& platform, std::chrono::milliseconds deadline) {
-    return cleared_on_success(platform, SwitchedOff::Notifications,
-                              write_registry_dword(platform, kToastsEnabled, "1", deadline));
+    return restore_unless_held(
+        platform, SwitchedOff::Notifications,
+        [&] { return write_registry_dword(platform, kToastsEnabled, "1", deadline); },
+        [&] { (void)write_registry_dword(platform, kToastsEnabled, "0", deadline); });
 }
 
 }  // namespace orlix::checks

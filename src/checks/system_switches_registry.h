@@ -8,9 +8,10 @@
 // The four commands here run on the UI thread inside the dispatcher and wait
 // for reg.exe there, so they use the short UI-thread deadline.
 //
-// A switch-off adds its entry to the restore record before it writes, and a
-// restore removes it once it has succeeded (switch_restore_record.h). The
-// switch-offs never wait for the start-up restores.
+// A switch-off adds or joins its entry in the restore record before it
+// writes; a restore writes only when no other living client holds the
+// setting off, and removes the entry once it has succeeded
+// (switch_restore_record.h). The switch-offs never wait for the recovery.
 
 #include <chrono>
 #include <cstdint>

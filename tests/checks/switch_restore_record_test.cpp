@@ -3,8 +3,10 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "checks/hypervisor_controls.h"
@@ -12,7 +14,8 @@
 #include "checks/system_switches_bluetooth.h"
 #include "checks/system_switches_recovery.h"
 #include "checks/system_switches_registry.h"
-#include "platform/file_lock.h"
+#include "checks/system_switches_scripts.h"
+#include "checks/vm_scripts.h"
 #include "sim_machine_fixture.h"
 
 namespace orlix::checks {
@@ -29,28 +32,42 @@ using enum SwitchedOff;
 const SwitchedOffSet kAll = {Notifications, ClipboardHistory, Bluetooth, Hypervisor};
 
 struct TextCase {
-    SwitchedOffSet entries;
+    RecordEntries entries;
     std::string text;
 };
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.text; }
 
 class RecordText : public ::testing::TestWithParam<TextCase> {};
-TEST_P(RecordText, WritesTheEntriesInRestoreOrderAndReadsThemBack) {
+TEST_P(RecordText, WritesTheEntriesInRestoreOrderWithTheirHoldersAndReadsThemBack) {
     EXPECT_EQ(record_text(GetParam().entries), GetParam().text);
     EXPECT_EQ(parse_record(GetParam().text), GetParam().entries);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordText,
-    ::testing::Values(TextCase{{}, R"({"switched_off":[]})"},
-                      TextCase{{Bluetooth}, R"({"switched_off":["bluetooth"]})"},
-                      TextCase{{Hypervisor, Notifications}, R"({"switched_off":["notifications","hypervisor"]})"},
-                      TextCase{kAll,
-                               R"({"switched_off":["notifications","clipboard_history","bluetooth","hypervisor"]})"}));
+    ::testing::Values(
+        TextCase{{}, R"({"switched_off":[],"held_by":{}})"},
+        TextCase{{{Bluetooth, {1}}}, R"({"switched_off":["bluetooth"],"held_by":{"bluetooth":[1]}})"},
+        TextCase{{{Hypervisor, {3, 1}}, {Notifications, {2}}},
+                 R"({"switched_off":["notifications","hypervisor"],"held_by":{"notifications":[2],"hypervisor":[1,3]}})"},
+        // Left for the recovery: listed, held by nobody.
+        TextCase{{{ClipboardHistory, {}}, {Bluetooth, {1}}},
+                 R"({"switched_off":["clipboard_history","bluetooth"],"held_by":{"bluetooth":[1]}})"},
+        TextCase{{{Notifications, {1}}, {ClipboardHistory, {1}}, {Bluetooth, {1, 2}}, {Hypervisor, {2}}},
+                 R"({"switched_off":["notifications","clipboard_history","bluetooth","hypervisor"],)"
+                 R"("held_by":{"notifications":[1],"clipboard_history":[1],"bluetooth":[1,2],"hypervisor":[2]}})"}));
 
-TEST(RecordText, SkipsNamesItDoesNotKnowAndRefusesWhatIsNoRecord) {
-    EXPECT_EQ(parse_record(R"({"switched_off":["bluetooth","camera",7]})"), SwitchedOffSet{Bluetooth});
-    for (const char* text : {"", "{", "[]", R"({"switched_off":"bluetooth"})", R"({"other":[]})", "null"})
+TEST(RecordText, ReadsARecordOfNamesOnlyAsEntriesNoClientHolds) {
+    EXPECT_EQ(parse_record(R"({"switched_off":["notifications","hypervisor"]})"),
+              (RecordEntries{{Notifications, {}}, {Hypervisor, {}}}));
+}
+
+TEST(RecordText, SkipsWhatItDoesNotKnowAndRefusesWhatIsNoRecord) {
+    EXPECT_EQ(parse_record(R"({"switched_off":["bluetooth","camera",7],"held_by":{"bluetooth":[2,0,-1,"3",1.5],)"
+                           R"("camera":[1],"hypervisor":[4]}})"),
+              (RecordEntries{{Bluetooth, {2}}}));
+    for (const char* text : {"", "{", "[]", R"({"switched_off":"bluetooth"})", R"({"other":[]})", "null",
+                             R"({"switched_off":["bluetooth"],"held_by":[1]})"})
         EXPECT_EQ(parse_record(text), std::nullopt) << text;
 }
 
@@ -77,8 +94,13 @@ protected:
         });
     }
 
+    void TearDown() override {
+        SWITCH_RESTORE_RECORD.recover_with(nullptr);
+        SimMachineTest::TearDown();
+    }
+
     // What the record file holds: none when there is no file.
-    std::optional<SwitchedOffSet> recorded() {
+    std::optional<RecordEntries> recorded_entries() {
         std::ifstream in(record_);
         if (!in) return std::nullopt;
         std::stringstream text;
@@ -86,6 +108,13 @@ protected:
         auto entries = parse_record(text.str());
         EXPECT_TRUE(entries.has_value()) << text.str();
         return entries;
+    }
+
+    // The settings the record lists: none when there is no file.
+    std::optional<SwitchedOffSet> recorded() {
+        const auto entries = recorded_entries();
+        if (!entries) return std::nullopt;
+        return settings_of(*entries);
     }
 
     void write_record(const std::string& text) {
@@ -141,10 +170,22 @@ protected:
         EXPECT_EQ(vmms_state(), "Stopped");
     }
 
-    // What the next start does: the restores of what the record holds.
+    // This client's start: what it hands to the recovery is kept in
+    // `handed_over_`, to be restored when the test says.
+    void start() {
+        SWITCH_RESTORE_RECORD.recover_with([this](SwitchedOffSet left) { handed_over_.push_back(std::move(left)); });
+        SWITCH_RESTORE_RECORD.start(platform());
+    }
+
+    // What was handed to the recovery since the last call, one hand-over
+    // after the other.
+    std::vector<SwitchedOffSet> take_handed_over() { return std::exchange(handed_over_, {}); }
+
+    // This client dies, and the next one starts and runs its recovery.
     void start_again() {
-        const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
-        if (left) restore_switches_left_off(platform(), *left);
+        SWITCH_RESTORE_RECORD.end_client();
+        start();
+        for (const auto& left : take_handed_over()) restore_switches_left_off(platform(), left);
     }
 
     std::filesystem::path roaming_;
@@ -152,6 +193,7 @@ protected:
     std::filesystem::path record_;
     SavedSwitchState saved_bluetooth_;
     SavedSwitchState saved_hypervisor_;
+    std::vector<SwitchedOffSet> handed_over_;
 };
 
 TEST_F(SwitchRestoreRecordTest, EachSwitchOffAddsItsEntryAndEachRestoreRemovesItsOwn) {
@@ -217,7 +259,8 @@ TEST_F(SwitchRestoreRecordTest, TheNextStartRestoresWhatARunThatDiedLeftAndRemov
 
 TEST_F(SwitchRestoreRecordTest, TheNextStartRestoresOnlyWhatTheRecordHolds) {
     switch_everything_off();
-    write_record(record_text({Notifications, Hypervisor}));
+    // A record of names only, as the first records were.
+    write_record(R"({"switched_off":["notifications","hypervisor"]})");
 
     start_again();
 
@@ -233,7 +276,7 @@ TEST_F(SwitchRestoreRecordTest, AStartWithoutARecordRestoresNothing) {
     std::filesystem::remove(record_);
     const auto calls_before = calls().size();
 
-    EXPECT_EQ(SWITCH_RESTORE_RECORD.hold_for_recovery(platform()), std::nullopt);
+    start_again();
     EXPECT_EQ(calls().size(), calls_before);
     expect_all_switched_off();
 }
@@ -260,7 +303,8 @@ TEST_F(SwitchRestoreRecordTest, ARecordThatCannotBeOpenedIsAnErrorNotAMissingRec
     std::filesystem::create_symlink(record_.filename(), record_);
     const auto calls_before = calls().size();
 
-    EXPECT_EQ(SWITCH_RESTORE_RECORD.hold_for_recovery(platform()), std::nullopt);
+    start();
+    EXPECT_TRUE(take_handed_over().empty());
     EXPECT_EQ(calls().size(), calls_before);
     switch_everything_off();
     expect_all_switched_off();
@@ -269,15 +313,18 @@ TEST_F(SwitchRestoreRecordTest, ARecordThatCannotBeOpenedIsAnErrorNotAMissingRec
 
 TEST_F(SwitchRestoreRecordTest, ABlockingPoolSwitchOffWaitsForTheStartUpRestores) {
     switch_everything_off();
-    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
-    ASSERT_EQ(left, kAll);
+    SWITCH_RESTORE_RECORD.end_client();
+    start();
+    const auto handed = take_handed_over();
+    ASSERT_EQ(handed, std::vector{kAll});
+    const auto& left = handed.front();
 
     // The exam starts again while the restores still run; the radio switch
     // looks at the radio before it acts.
     std::thread exam_start([&] { ASSERT_TRUE(disable_bluetooth(platform(), saved_bluetooth_).ok()); });
     for (int i = 0; i < 1000 && SWITCH_RESTORE_RECORD.waiting_switch_offs() == 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(SWITCH_RESTORE_RECORD.waiting_switch_offs(), 1u);
-    restore_switches_left_off(platform(), *left);
+    restore_switches_left_off(platform(), left);
     exam_start.join();
 
     // The restore did not undo the later switch-off, which is recorded.
@@ -289,14 +336,17 @@ TEST_F(SwitchRestoreRecordTest, ABlockingPoolSwitchOffWaitsForTheStartUpRestores
 // (a hanging radio script, say). They must not wait, and they win.
 TEST_F(SwitchRestoreRecordTest, AUiThreadSwitchOffDoesNotWaitAndSupersedesTheStartUpRestore) {
     switch_everything_off();
-    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
-    ASSERT_EQ(left, kAll);
+    SWITCH_RESTORE_RECORD.end_client();
+    start();
+    const auto handed = take_handed_over();
+    ASSERT_EQ(handed, std::vector{kAll});
+    const auto& left = handed.front();
 
     auto wizard = std::async(std::launch::async, [&] {
         return disable_notifications(platform()).ok() && disable_clipboard_history(platform()).ok();
     });
     const bool returned = wizard.wait_for(60s) == std::future_status::ready;
-    restore_switches_left_off(platform(), *left);
+    restore_switches_left_off(platform(), left);
     ASSERT_TRUE(returned) << "the switch-offs waited for the start-up restores";
     EXPECT_TRUE(wizard.get());
 
@@ -312,11 +362,14 @@ TEST_F(SwitchRestoreRecordTest, AUiThreadSwitchOffDoesNotWaitAndSupersedesTheSta
 
 TEST_F(SwitchRestoreRecordTest, AUiThreadSwitchOffDuringItsRestoreStillHoldsAfterIt) {
     ASSERT_TRUE(disable_notifications(platform()).ok());
-    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
-    ASSERT_EQ(left, SwitchedOffSet{Notifications});
+    SWITCH_RESTORE_RECORD.end_client();
+    start();
+    const auto handed = take_handed_over();
+    ASSERT_EQ(handed, std::vector{SwitchedOffSet{Notifications}});
+    const auto& left = handed.front();
     // The restore's reg.exe ("/d 1") does not return until it is ended.
     set_fault("reg", {{"mode", "hang"}, {"match", "1"}});
-    std::thread recovery([&] { restore_switches_left_off(platform(), *left); });
+    std::thread recovery([&] { restore_switches_left_off(platform(), left); });
     const auto hung = [&]() -> std::optional<int> {
         for (const auto& call : calls())
             if (call["tool"] == "reg" && call["args"].size() > 7 && call["args"][7] == "1") return call["pid"].get<int>();
@@ -389,84 +442,98 @@ TEST_F(SwitchRestoreRecordTest, TheRecordLivesInTheLocalApplicationDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(roaming_ / "com.orlix.halvane" / std::string(kRestoreRecordFile)));
 }
 
-// Another client holds the lock beside the record: it owns the record, and
-// this one neither restores from it nor changes it, while its own switches
-// act.
-TEST_F(SwitchRestoreRecordTest, AClientWhoseLockAnotherHoldsLeavesTheRecordAlone) {
-    std::filesystem::create_directories(record_.parent_path());
-    const auto other = platform::try_lock_file(record_.parent_path() / "switched-off.lock");
-    ASSERT_TRUE(other.ok() && *other) << "the other client's lock";
-    switch_everything_off();
-    const std::string others_record = record_text(kAll);
-    write_record(others_record);
-    const auto calls_before = calls().size();
+// Another client on the machine, beside this one (the process's record,
+// switched through the real switches): its record of its own, and the tools
+// as its exam would run them.
+class OtherClient {
+public:
+    OtherClient(Platform& platform, std::function<bool(SwitchedOff)> is_on)
+        : platform_(platform), is_on_(std::move(is_on)) {}
 
-    const auto left = SWITCH_RESTORE_RECORD.hold_for_recovery(platform());
-    if (left) restore_switches_left_off(platform(), *left);  // so that the switch-offs below cannot hang
-    EXPECT_EQ(left, std::nullopt);
-    EXPECT_EQ(calls().size(), calls_before) << "nothing was restored";
-    expect_all_switched_off();
-    ASSERT_TRUE(disable_notifications(platform()).ok());
-    ASSERT_TRUE(restore_notifications(platform()).ok());
-    EXPECT_EQ(value(kToastsEnabled), 1);
-    EXPECT_EQ(file_text(record_), others_record);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(record_.parent_path()), {}), 2)
-        << "only the record and its lock";
-}
+    void start() { record_.start(platform_); }
 
-// What this client does while another holds the record's lock, and once
-// that client has gone.
-enum class Step { NotificationsOff, ClipboardHistoryOff, BluetoothOff, EverythingOff, NotificationsOn, BluetoothOn };
+    // Its exam start: each setting is looked at, noted, then switched off.
+    void switch_everything_off() {
+        for (const auto entry : kRestoreOrder) {
+            const bool on = is_on_(entry);
+            if (record_.note(platform_, entry, on)) give_back_.insert(entry);
+            if (on) switch_setting(entry, false);
+        }
+    }
 
-struct TakeOverCase {
-    std::string name;
-    SwitchedOffSet left_by_other;  // what the other client switched off and recorded
-    std::vector<Step> while_other_holds;
-    std::vector<Step> once_other_gone;
-    SwitchedOffSet recorded_then;
-    SwitchedOffSet handed_to_recovery;
-    SwitchedOffSet off_after_recovery;  // what this client itself still has off
+    // Its end of the exam, as restore_unless_held runs it.
+    void end_exam() {
+        for (const auto entry : std::exchange(give_back_, {})) {
+            if (!record_.leave(platform_, entry)) continue;
+            switch_setting(entry, true);
+            if (record_.clear(platform_, entry)) switch_setting(entry, false);
+        }
+    }
+
+    SwitchRestoreRecord& record() { return record_; }
+
+private:
+    void switch_setting(SwitchedOff entry, bool on) {
+        const auto deadline = platform::kBlockingPoolDeadline;
+        switch (entry) {
+        case Notifications:
+            ASSERT_TRUE(write_registry_dword(platform_, kToastsEnabled, on ? "1" : "0", deadline).ok());
+            break;
+        case ClipboardHistory:
+            if (on) {
+                ASSERT_TRUE(write_registry_dword(platform_, kClipboardHistoryEnabled, "1", deadline).ok());
+                ASSERT_TRUE(delete_registry_value(platform_, kClipboardHistoryPolicy, deadline).ok());
+            } else {
+                ASSERT_TRUE(write_clipboard_history_off_tolerating_refusals(platform_, deadline).ok());
+            }
+            break;
+        case Bluetooth: ASSERT_TRUE(set_bluetooth_radio(platform_, on).ok()); break;
+        case Hypervisor:
+            if (on)
+                ASSERT_TRUE(start_hyperv_service(platform_).ok());
+            else
+                stop_hyperv_service(platform_);
+            break;
+        }
+    }
+
+    Platform& platform_;
+    std::function<bool(SwitchedOff)> is_on_;
+    SwitchRestoreRecord record_;
+    SwitchedOffSet give_back_;
 };
 
-void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
-
-class TakeOver : public SwitchRestoreRecordTest, public ::testing::WithParamInterface<TakeOverCase> {
+class SharedRecordTest : public SwitchRestoreRecordTest {
 protected:
     void SetUp() override {
         SwitchRestoreRecordTest::SetUp();
-        SWITCH_RESTORE_RECORD.recover_with([this](SwitchedOffSet left) { handed_over_.push_back(std::move(left)); });
+        // As on the blocking pool: a switch-off may wait for the recovery
+        // its own change of the record started.
+        SWITCH_RESTORE_RECORD.recover_with([this](SwitchedOffSet left) {
+            std::lock_guard lock(recoveries_mutex_);
+            recoveries_.emplace_back([this, left] { restore_switches_left_off(platform(), left); });
+        });
     }
     void TearDown() override {
-        SWITCH_RESTORE_RECORD.recover_with(nullptr);
+        join_recoveries();
+        other_.reset();
         SwitchRestoreRecordTest::TearDown();
     }
 
-    // The other client's exam: its tools switched these off and its record
-    // holds them; this client's record knows nothing of it.
-    void switch_off_as_the_other_client(const SwitchedOffSet& entries) {
-        const auto deadline = platform::kBlockingPoolDeadline;
-        if (entries.contains(Notifications)) {
-            ASSERT_TRUE(write_registry_dword(platform(), kToastsEnabled, "0", deadline).ok());
+    void join_recoveries() {
+        for (;;) {
+            std::vector<std::thread> running;
+            {
+                std::lock_guard lock(recoveries_mutex_);
+                running.swap(recoveries_);
+            }
+            if (running.empty()) return;
+            for (auto& recovery : running) recovery.join();
         }
-        if (entries.contains(ClipboardHistory)) {
-            ASSERT_TRUE(write_clipboard_history_off_tolerating_refusals(platform(), deadline).ok());
-        }
-        if (entries.contains(Bluetooth)) {
-            ASSERT_TRUE(set_bluetooth_radio(platform(), false).ok());
-        }
-        if (entries.contains(Hypervisor)) stop_hyperv_service(platform());
-        if (!entries.empty()) write_record(record_text(entries));
     }
 
-    void run(Step step) {
-        switch (step) {
-        case Step::NotificationsOff: ASSERT_TRUE(disable_notifications(platform()).ok()); break;
-        case Step::ClipboardHistoryOff: ASSERT_TRUE(disable_clipboard_history(platform()).ok()); break;
-        case Step::BluetoothOff: ASSERT_TRUE(disable_bluetooth(platform(), saved_bluetooth_).ok()); break;
-        case Step::EverythingOff: switch_everything_off(); break;
-        case Step::NotificationsOn: ASSERT_TRUE(restore_notifications(platform()).ok()); break;
-        case Step::BluetoothOn: ASSERT_TRUE(restore_bluetooth(platform(), saved_bluetooth_).ok()); break;
-        }
+    std::unique_ptr<OtherClient> new_other_client() {
+        return std::make_unique<OtherClient>(platform(), [this](SwitchedOff entry) { return !is_off(entry); });
     }
 
     bool is_off(SwitchedOff entry) {
@@ -479,70 +546,197 @@ protected:
         return false;
     }
 
-    std::vector<SwitchedOffSet> handed_over_;
+    // The settings the record lists with a holder whose lock is held.
+    SwitchedOffSet held_by_living_clients() {
+        SwitchedOffSet held;
+        for (const auto& [entry, holders] : recorded_entries().value_or(RecordEntries{}))
+            for (const auto holder : holders)
+                if (client_alive(record_.parent_path(), holder)) held.insert(entry);
+        return held;
+    }
+
+    // The settings some client switched on since the tools' call `from`.
+    SwitchedOffSet switched_on_since(std::size_t from) {
+        const auto log = calls();
+        SwitchedOffSet on;
+        for (std::size_t i = from; i < log.size(); ++i) {
+            const auto& args = log[i]["args"];
+            if (log[i]["tool"] == "reg" && args.size() > 7 && args[0] == "add" && args[7] == "1") {
+                if (args[3] == std::string(kToastsEnabled.name)) on.insert(Notifications);
+                if (args[3] == std::string(kClipboardHistoryEnabled.name)) on.insert(ClipboardHistory);
+            }
+            if (log[i]["tool"] == "powershell" && !args.empty()) {
+                const std::string script = args.back();
+                if (script.find(radio_switch_script(true)) != std::string::npos) on.insert(Bluetooth);
+                if (script.find(kStartHyperVServiceScript) != std::string::npos) on.insert(Hypervisor);
+            }
+        }
+        return on;
+    }
+
+    SwitchedOffSet switched_off() {
+        SwitchedOffSet off;
+        for (const auto entry : kAll)
+            if (is_off(entry)) off.insert(entry);
+        return off;
+    }
+
+    std::unique_ptr<OtherClient> other_;
+    std::mutex recoveries_mutex_;
+    std::vector<std::thread> recoveries_;
 };
 
-TEST_P(TakeOver, AClientThatFoundTheLockTakenTakesItOnceFreeAndRecoversWhatTheOtherLeft) {
+// A client that joins an entry while its last holder switches the setting on
+// gets it switched off again, and the entry is the joiner's.
+TEST_F(SharedRecordTest, AClientThatJoinsWhileTheLastHolderSwitchesOnGetsItOffAgain) {
+    ASSERT_TRUE(disable_notifications(platform()).ok());
+    other_ = new_other_client();
+    bool switched_off_again = false;
+
+    const auto restored = restore_unless_held(
+        platform(), Notifications,
+        [&]() -> Status {
+            const auto on = write_registry_dword(platform(), kToastsEnabled, "1", platform::kBlockingPoolDeadline);
+            EXPECT_TRUE(other_->record().note(platform(), Notifications)) << "the other client's exam starts";
+            return on;
+        },
+        [&] { switched_off_again = true; });
+
+    EXPECT_TRUE(restored.ok());
+    EXPECT_TRUE(switched_off_again);
+    EXPECT_EQ(held_by_living_clients(), SwitchedOffSet{Notifications});
+    EXPECT_EQ(recorded_entries()->at(Notifications).size(), 1u) << "this client has left it";
+}
+
+// How the clients on one machine come and go. After every step, no setting a
+// living client holds off is on; after the last client's end and the next
+// start, everything is on again.
+enum class Step {
+    OtherStarts,
+    OtherSwitchesEverythingOff,
+    OtherEndsItsExam,
+    OtherDies,
+    ThisSwitchesNotificationsOff,  // the wizard's step
+    ThisStartsItsExam,
+    ThisEndsItsExam,
+    ThisDiesAndTheNextStarts,
+};
+
+struct SharedCase {
+    std::string name;
+    std::vector<Step> steps;
+    SwitchedOffSet switched_on;  // by any client, during the steps
+    SwitchedOffSet off_then;
+    SwitchedOffSet held_then;  // by a living client
+};
+
+void PrintTo(const SharedCase& c, std::ostream* out) { *out << c.name; }
+
+class SharedRecord : public SharedRecordTest, public ::testing::WithParamInterface<SharedCase> {
+protected:
+    void run(Step step) {
+        switch (step) {
+        case Step::OtherStarts:
+            other_ = new_other_client();
+            other_->start();
+            break;
+        case Step::OtherSwitchesEverythingOff:
+            other_ = new_other_client();
+            other_->switch_everything_off();
+            break;
+        case Step::OtherEndsItsExam: other_->end_exam(); break;
+        case Step::OtherDies: other_.reset(); break;
+        case Step::ThisSwitchesNotificationsOff: ASSERT_TRUE(disable_notifications(platform()).ok()); break;
+        case Step::ThisStartsItsExam:
+            ASSERT_TRUE(disable_bluetooth(platform(), saved_bluetooth_).ok());
+            disable_hypervisor(platform(), saved_hypervisor_);
+            ASSERT_TRUE(disable_clipboard_history(platform()).ok());
+            break;
+        case Step::ThisEndsItsExam:
+            ASSERT_TRUE(restore_notifications(platform()).ok());
+            ASSERT_TRUE(restore_clipboard_history(platform()).ok());
+            ASSERT_TRUE(restore_bluetooth(platform(), saved_bluetooth_).ok());
+            ASSERT_TRUE(restore_hypervisor(platform(), saved_hypervisor_).ok());
+            break;
+        case Step::ThisDiesAndTheNextStarts:
+            SWITCH_RESTORE_RECORD.end_client();
+            SWITCH_RESTORE_RECORD.start(platform());
+            break;
+        }
+        join_recoveries();
+    }
+};
+
+TEST_P(SharedRecord, NoSettingComesOnWhileALivingClientHoldsItOff) {
     const auto& c = GetParam();
-    std::filesystem::create_directories(record_.parent_path());
-    auto other = platform::try_lock_file(record_.parent_path() / std::string(kRestoreRecordLockFile));
-    ASSERT_TRUE(other.ok() && *other) << "the other client's lock";
-    switch_off_as_the_other_client(c.left_by_other);
-    // This client starts while the other runs.
-    ASSERT_EQ(SWITCH_RESTORE_RECORD.hold_for_recovery(platform()), std::nullopt);
-    for (const auto step : c.while_other_holds) run(step);
-    EXPECT_EQ(recorded(), c.left_by_other.empty() ? std::nullopt : std::optional(c.left_by_other))
-        << "the record was changed while the other client held it";
+    SWITCH_RESTORE_RECORD.start(platform());
+    const auto calls_before = calls().size();
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        run(c.steps[i]);
+        if (HasFatalFailure()) return;
+        const auto held = held_by_living_clients();
+        for (const auto entry : held) EXPECT_TRUE(is_off(entry)) << entry_name(entry) << " on after step " << i;
+    }
+    EXPECT_EQ(switched_on_since(calls_before), c.switched_on);
+    EXPECT_EQ(switched_off(), c.off_then);
+    EXPECT_EQ(held_by_living_clients(), c.held_then);
 
-    other->reset();  // the other client is gone
-    for (const auto step : c.once_other_gone) run(step);
-
-    EXPECT_EQ(recorded(), c.recorded_then.empty() ? std::nullopt : std::optional(c.recorded_then));
-    const std::vector<SwitchedOffSet> handed =
-        c.handed_to_recovery.empty() ? std::vector<SwitchedOffSet>{} : std::vector{c.handed_to_recovery};
-    ASSERT_EQ(handed_over_, handed);
-    for (const auto& left : handed_over_) restore_switches_left_off(platform(), left);
-    for (const auto entry : kAll) EXPECT_EQ(is_off(entry), c.off_after_recovery.contains(entry)) << entry_name(entry);
-    EXPECT_EQ(recorded(), c.off_after_recovery.empty() ? std::nullopt : std::optional(c.off_after_recovery));
-
-    // This client dies too: the next start switches back on what it left.
-    start_again();
-    for (const auto entry : kAll) EXPECT_FALSE(is_off(entry)) << entry_name(entry);
+    // Every client ends: the last one's end, or the next start, gives
+    // everything back.
+    if (other_) other_->end_exam();
+    other_.reset();
+    run(Step::ThisEndsItsExam);
+    run(Step::ThisDiesAndTheNextStarts);
+    EXPECT_EQ(switched_off(), SwitchedOffSet{});
     EXPECT_EQ(recorded(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, TakeOver,
+    Table, SharedRecord,
     ::testing::Values(
-        TakeOverCase{"AnIdleOtherClient", {}, {}, {Step::EverythingOff}, kAll, {}, kAll},
-        TakeOverCase{"SwitchOffsMadeWhileTheOtherHeldTheLock",
-                     {},
-                     {Step::NotificationsOff, Step::ClipboardHistoryOff},
-                     {Step::BluetoothOff},
-                     {Notifications, ClipboardHistory, Bluetooth},
-                     {},
-                     {Notifications, ClipboardHistory, Bluetooth}},
-        TakeOverCase{"ASwitchOffTakesOverTheOthersLeftovers",
-                     kAll,
-                     {},
-                     {Step::NotificationsOff},
-                     kAll,
-                     {ClipboardHistory, Bluetooth, Hypervisor},
-                     {Notifications}},
-        TakeOverCase{"ARestoreTakesOverTheOthersLeftovers",
-                     kAll,
-                     {Step::NotificationsOff},
-                     {Step::NotificationsOn},
-                     {ClipboardHistory, Bluetooth, Hypervisor},
-                     {ClipboardHistory, Bluetooth, Hypervisor},
-                     {}},
-        TakeOverCase{"ARestoreThatSwitchedNothingOnLeavesTheOthersEntryToTheRecovery",
-                     {Bluetooth},
-                     {Step::BluetoothOff},
-                     {Step::BluetoothOn},
-                     {Bluetooth},
-                     {Bluetooth},
-                     {}}),
+        SharedCase{"TheOtherEndsFirst",
+                   {Step::OtherSwitchesEverythingOff, Step::ThisSwitchesNotificationsOff, Step::ThisStartsItsExam,
+                    Step::OtherEndsItsExam},
+                   {},
+                   kAll,
+                   kAll},
+        SharedCase{"ThisEndsFirst",
+                   {Step::OtherSwitchesEverythingOff, Step::ThisSwitchesNotificationsOff, Step::ThisStartsItsExam,
+                    Step::ThisEndsItsExam},
+                   {},
+                   kAll,
+                   kAll},
+        SharedCase{"TheOtherDiesDuringThisExam",
+                   {Step::OtherSwitchesEverythingOff, Step::ThisSwitchesNotificationsOff, Step::ThisStartsItsExam,
+                    Step::OtherDies},
+                   {},
+                   kAll,
+                   kAll},
+        // Its Bluetooth and Hyper-V found off, this client still gives them
+        // back; what nobody held when it changed the record was recovered,
+        // then switched off by its exam.
+        SharedCase{"TheOtherDiesBeforeThisExam",
+                   {Step::OtherSwitchesEverythingOff, Step::ThisSwitchesNotificationsOff, Step::OtherDies,
+                    Step::ThisStartsItsExam},
+                   {ClipboardHistory, Hypervisor},
+                   kAll,
+                   kAll},
+        SharedCase{"AChangeRecoversWhatADeadClientLeft",
+                   {Step::OtherSwitchesEverythingOff, Step::OtherDies, Step::ThisSwitchesNotificationsOff},
+                   {ClipboardHistory, Bluetooth, Hypervisor},
+                   {Notifications},
+                   {Notifications}},
+        SharedCase{"ASecondStartLeavesALivingClientsEntries",
+                   {Step::OtherSwitchesEverythingOff, Step::ThisDiesAndTheNextStarts},
+                   {},
+                   kAll,
+                   kAll},
+        SharedCase{"AnIdleClientKeepsNoEntryFromTheNextStart",
+                   {Step::OtherStarts, Step::ThisSwitchesNotificationsOff, Step::ThisStartsItsExam,
+                    Step::ThisDiesAndTheNextStarts},
+                   kAll,
+                   {},
+                   {}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SwitchRestoreRecordTest, WithoutAnApplicationDataFolderTheSwitchesStillAct) {

@@ -13,6 +13,7 @@ import { CLIPBOARD, dword, POLICY, runHyperVGuest, TOASTS, vmms } from './machin
 import { platformOfBuild, startPlatformForBuild } from './platform.mjs';
 
 const OVERLAY_PAGE = 'app://localhost/exam-overlay.html';
+const OVERLAY = (t) => t.url === OVERLAY_PAGE;
 const CAPTURE_EXCLUDED = 0x11;
 
 // Clicks the middle of the element with `id` as a mouse would.
@@ -250,37 +251,43 @@ function onExamMachine(prefix) {
   return { clients, machine: () => made };
 }
 
-// A client on the machine that has passed the wizard's notifications step
-// and started the exam, which has switched everything off.
-async function clientInExam(machine) {
-  const client = await launchClient({ env: { ORLIX_SIM_MACHINE: machine.machinePath } });
+const launchOn = (machine, env = {}) => launchClient({ env: { ORLIX_SIM_MACHINE: machine.machinePath, ...env } });
+
+// The wizard's notifications step.
+async function passNotificationsStep(client) {
   assert.deepEqual(await client.main.invoke('disable_notifications'), { ok: true, value: null });
+}
+
+// Takes a client that has passed the wizard into the exam: its overlay comes
+// up once the exam start has switched everything off.
+async function enterExam(client, machine) {
   await showStep(client.main, 'exam');
-  await waitFor(() => JSON.stringify(machine.readSwitches()) === JSON.stringify(OFF), {
-    timeout: 20000,
-    what: 'the exam start to switch everything off',
-  });
-  return client;
+  await client.page(OVERLAY, { timeout: 30000 });
+  assert.deepEqual(machine.readSwitches(), OFF);
 }
 
 describe('a client killed in exam mode', () => {
   const { clients, machine } = onExamMachine('orlix-killed-');
 
   it('leaves the machine switched off, and the next start switches it back on', async () => {
-    const { machinePath, record, readSwitches } = machine();
+    const { record, readSwitches } = machine();
     assert.deepEqual(readSwitches(), ON);
-    const killed = await clientInExam(machine());
+    const killed = await launchOn(machine());
     clients.push(killed);
+    await passNotificationsStep(killed);
+    await enterExam(killed, machine());
 
     killed.child.kill('SIGKILL');
     assert.deepEqual(await killed.exited, { code: null, signal: 'SIGKILL' });
     assert.deepEqual(readSwitches(), OFF);
-    assert.deepEqual(JSON.parse(readFileSync(record, 'utf8')), {
-      switched_off: ['notifications', 'clipboard_history', 'bluetooth', 'hypervisor'],
-    });
+    assert.deepEqual(JSON.parse(readFileSync(record, 'utf8')).switched_off, [
+      'notifications',
+      'clipboard_history',
+      'bluetooth',
+      'hypervisor',
+    ]);
 
-    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(next);
+    clients.push(await launchOn(machine()));
     await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
       what: 'the next start to switch everything back on',
     });
@@ -289,69 +296,135 @@ describe('a client killed in exam mode', () => {
   });
 });
 
-// A second double-click, or a link the system opens in a new process.
-describe('a second client while the first is in exam mode', () => {
-  const { clients, machine } = onExamMachine('orlix-second-');
+// Two clients on one machine: a second double-click, or a link the system
+// opens in a new process. However the first one ends, no setting comes back
+// on while the second holds it off, and the last client's end, or the next
+// start, switches everything back on.
 
-  it('leaves the first one\'s switches off and its record alone; once the first is gone, a start recovers', async () => {
-    const { machinePath, record, readSwitches } = machine();
-    const first = await clientInExam(machine());
-    clients.push(first);
-    const recorded = readFileSync(record, 'utf8');
-
-    const second = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(second);
-    await waitFor(() => second.stderr.includes('leaves the record alone: another client holds'), {
-      what: 'the second start to find the record owned by the first',
-    });
-    // Its own switches still act.
-    assert.deepEqual(await second.main.invoke('disable_notifications'), { ok: true, value: null });
-    assert.deepEqual(readSwitches(), OFF);
-    assert.equal(readFileSync(record, 'utf8'), recorded);
-
-    first.child.kill('SIGKILL');
-    await first.exited;
-    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(next);
-    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
-      what: 'a start after the first client to switch everything back on',
-    });
+// Ends a client's exam with End Exam in its overlay.
+async function endExam(client) {
+  const overlay = await client.page(OVERLAY);
+  await click(overlay, 'btn-end');
+  await client.main.waitFor(`document.querySelector('#app .card-title')?.textContent === 'Exam Ended'`, {
+    timeout: 30000,
   });
-});
+}
 
-// A second start while the first client idles: the second finds the record's
-// lock taken, and the first is closed before the second's exam.
-describe('a client that started while another held the record', () => {
-  const { clients, machine } = onExamMachine('orlix-late-owner-');
+// Reads the switches throughout one whole check cycle of the client in the
+// exam: every reading is everything off, and its monitor gave no strike.
+async function staysOffThroughACheckCycle(client, machine) {
+  const seen = new Set();
+  const read = () => {
+    try {
+      seen.add(JSON.stringify(machine.readSwitches()));
+    } catch {
+      // A reading halfway through a rename of the machine file.
+    }
+  };
+  const sampling = setInterval(read, 50);
+  try {
+    await cycleAfterNow(client);
+  } finally {
+    clearInterval(sampling);
+  }
+  read();
+  assert.deepEqual([...seen].map((s) => JSON.parse(s)), [OFF], 'a setting came on during the exam');
+  const overlay = await client.page(OVERLAY);
+  assert.equal(await overlay.evaluate(`document.getElementById('strike-num').textContent`), '0');
+}
 
-  it('records its switches once the other has gone, so that a start after it is killed switches them back on', async () => {
-    const { machinePath, record, readSwitches } = machine();
-    const idle = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(idle);
-    const second = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(second);
-    await waitFor(() => second.stderr.includes('leaves the record alone: another client holds'), {
-      what: 'the second start to find the record owned by the first',
-    });
-    await idle.stop();
+// The page's info lines ("[monitor] running checks…"): the tests wait for whole cycles.
+const WITH_MONITOR_LINES = { QT_LOGGING_RULES: 'js.info=true' };
 
-    assert.deepEqual(await second.main.invoke('disable_notifications'), { ok: true, value: null });
-    await showStep(second.main, 'exam');
-    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(OFF), {
-      timeout: 20000,
-      what: 'the exam start to switch everything off',
-    });
-    await waitFor(() => existsSync(record) && JSON.parse(readFileSync(record, 'utf8')).switched_off.length === 4, {
-      what: 'the second client to record what its exam switched off',
-    });
-    second.child.kill('SIGKILL');
-    assert.deepEqual(await second.exited, { code: null, signal: 'SIGKILL' });
-    assert.deepEqual(readSwitches(), OFF);
+async function killed(client) {
+  client.child.kill('SIGKILL');
+  assert.deepEqual(await client.exited, { code: null, signal: 'SIGKILL' });
+}
 
-    const next = await launchClient({ env: { ORLIX_SIM_MACHINE: machinePath } });
-    clients.push(next);
-    await waitFor(() => JSON.stringify(readSwitches()) === JSON.stringify(ON) && !existsSync(record), {
-      what: 'the next start to switch everything back on',
+describe('how the other client ends', () => {
+  const rows = [
+    {
+      name: 'killed during the second client\'s exam',
+      async play({ machine, launch }) {
+        const first = await launch();
+        await passNotificationsStep(first);
+        await enterExam(first, machine);
+        const second = await launch(WITH_MONITOR_LINES);
+        await passNotificationsStep(second);
+        await enterExam(second, machine);
+        await killed(first);
+        return second;
+      },
+    },
+    {
+      // The second one has passed the wizard's notifications step; its exam
+      // finds Bluetooth and Hyper-V off, and must still give them back.
+      name: 'killed between the second client\'s wizard and its exam',
+      async play({ machine, launch }) {
+        const first = await launch();
+        await passNotificationsStep(first);
+        await enterExam(first, machine);
+        const second = await launch(WITH_MONITOR_LINES);
+        await passNotificationsStep(second);
+        await killed(first);
+        await enterExam(second, machine);
+        return second;
+      },
+    },
+    {
+      name: 'ends normally during the second client\'s exam',
+      async play({ machine, launch }) {
+        const first = await launch();
+        await passNotificationsStep(first);
+        await enterExam(first, machine);
+        const second = await launch(WITH_MONITOR_LINES);
+        await passNotificationsStep(second);
+        await enterExam(second, machine);
+        // Its end has run every restore when it shows the end page.
+        await endExam(first);
+        return second;
+      },
+    },
+    {
+      // The second one is the last to hold anything: the next start restores.
+      name: 'idle throughout, while the second client is killed',
+      async play({ machine, launch }) {
+        const idle = await launch();
+        const second = await launch();
+        await passNotificationsStep(second);
+        await enterExam(second, machine);
+        await killed(second);
+        // The idle client changes nothing, nor does its end.
+        assert.deepEqual(machine.readSwitches(), OFF);
+        await idle.stop();
+        assert.deepEqual(machine.readSwitches(), OFF);
+        return null;
+      },
+    },
+  ];
+
+  for (const row of rows) {
+    describe(row.name, () => {
+      const { clients, machine } = onExamMachine('orlix-two-clients-');
+      const launch = async (env) => {
+        const client = await launchOn(machine(), env);
+        clients.push(client);
+        return client;
+      };
+
+      it('leaves off what a living client holds off, and the last end or the next start switches it back on', async () => {
+        const second = await row.play({ machine: machine(), launch });
+        if (second) {
+          await staysOffThroughACheckCycle(second, machine());
+          await endExam(second);
+        } else {
+          await launch();
+        }
+        await waitFor(
+          () => JSON.stringify(machine().readSwitches()) === JSON.stringify(ON) && !existsSync(machine().record),
+          { timeout: 30000, what: 'everything to be switched back on' },
+        );
+      });
     });
-  });
+  }
 });
