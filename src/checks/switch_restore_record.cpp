@@ -84,12 +84,14 @@ bool set_aside(const fs::path& path) {
     return true;
 }
 
-// Drops the holders whose lock is free: their clients have gone.
+// Drops the holders whose lock is free: their clients have gone. No client
+// has a number past the most, so no lock file is made for one.
 void drop_gone_holders(const fs::path& folder, ClientNumber me, RecordEntries& entries) {
     std::map<ClientNumber, bool> alive;
     for (auto& [entry, holders] : entries) {
         std::erase_if(holders, [&](ClientNumber holder) {
             if (holder == me) return false;
+            if (holder > kMostClients) return true;
             const auto known = alive.find(holder);
             if (known != alive.end()) return !known->second;
             return !(alive[holder] = client_alive(folder, holder));

@@ -271,6 +271,20 @@ TEST_F(SwitchRestoreRecordTest, TheNextStartRestoresOnlyWhatTheRecordHolds) {
     EXPECT_EQ(recorded(), std::nullopt);
 }
 
+// No client has such a number: its holder is gone, and no lock file is made
+// for it.
+TEST_F(SwitchRestoreRecordTest, AHolderNumberNoClientCanHaveCountsAsGone) {
+    switch_everything_off();
+    const auto too_high = std::to_string(kMostClients + 1);
+    write_record(R"({"switched_off":["bluetooth"],"held_by":{"bluetooth":[)" + too_high + "]}}");
+
+    start_again();
+
+    EXPECT_EQ(radio(), "On");
+    EXPECT_EQ(recorded(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(client_lock_file(record_.parent_path(), kMostClients + 1)));
+}
+
 TEST_F(SwitchRestoreRecordTest, AStartWithoutARecordRestoresNothing) {
     switch_everything_off();
     std::filesystem::remove(record_);
