@@ -23,9 +23,11 @@ std::string_view settings_page_uri(SettingsPage page) {
 
 Status open_settings_page(Platform& platform, SettingsPage page, std::chrono::milliseconds deadline) {
     // start hands the URI to the Settings app and returns at once; its exit
-    // status and output say nothing useful.
+    // status and output say nothing useful. /D: without it cmd first runs
+    // the AutoRun commands under Software\Microsoft\Command Processor, the
+    // candidate's in HKCU among them, inside the tools' job.
     const auto run = platform::run_tool(platform, platform::Tool::Cmd,
-                                        {"/C", "start", std::string(settings_page_uri(page))}, deadline);
+                                        {"/D", "/C", "start", std::string(settings_page_uri(page))}, deadline);
     if (!run) return Error{run.error()};
     return ok_status();
 }

@@ -31,7 +31,7 @@ std::string_view settings_page_uri(SettingsPage page);
 Status open_privacy_settings(Platform& platform, std::string_view pane,
                              std::chrono::milliseconds deadline = platform::kUiThreadDeadline);
 
-// Runs cmd /C start <uri of the page> and waits for cmd.exe.
+// Runs cmd /D /C start <uri of the page> and waits for cmd.exe.
 Status open_settings_page(Platform& platform, SettingsPage page, std::chrono::milliseconds deadline);
 
 }  // namespace orlix::checks

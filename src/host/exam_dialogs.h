@@ -9,7 +9,13 @@
 //     script that asks the host over a synchronous request to the dialog
 //     scheme; only the site's renderer waits, as a real dialog makes it wait,
 //     and the answer is sent when the candidate gives it. A frame the engine
-//     refuses dialogs (a sandbox without allow-modals) is refused them here;
+//     refuses dialogs (a sandbox without allow-modals) gets none through
+//     these functions. Its own request to the dialog scheme still reaches the
+//     panel: the handler sees no more of the asking frame than its initiator
+//     (a sandbox's opaque origin, with allow-modals or without), so nothing
+//     tells the two apart. It is asked under its origin's title ("An
+//     embedded page on this page says" for an opaque one) and hears the
+//     answer, nothing more;
 //   - what still reaches the hooks (the leave-page question, a frame the
 //     script missed) gets "no" at once; the candidate's answer in the panel
 //     is kept a short while and given when the same page asks the same again.

@@ -39,7 +39,8 @@ TEST_F(SettingsPagesTest, AKnownPaneOpensItsPageThroughStart) {
     EXPECT_EQ(machine()["opened_uris"], (json{"ms-settings:notifications", "ms-settings:privacy-webcam"}));
     ASSERT_EQ(calls().size(), 2u);
     EXPECT_EQ(calls()[0]["tool"], "cmd");
-    EXPECT_EQ(calls()[0]["args"], (json{"/C", "start", "ms-settings:notifications"}));
+    EXPECT_EQ(calls()[0]["args"], (json{"/D", "/C", "start", "ms-settings:notifications"}));
+    EXPECT_EQ(calls()[1]["args"], (json{"/D", "/C", "start", "ms-settings:privacy-webcam"}));
 }
 
 TEST_F(SettingsPagesTest, AnyOtherPaneStartsNothingAndIsNoError) {

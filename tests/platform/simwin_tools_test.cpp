@@ -111,10 +111,18 @@ TEST_F(FakeToolsTest, TaskkillEndsEveryProcessOfAnImageOrOnePid) {
 }
 
 TEST_F(FakeToolsTest, CmdStartRecordsTheOpenedPage) {
-    const auto opened = run(Tool::Cmd, {"/C", "start", "ms-settings:notifications"});
-    ASSERT_TRUE(opened.ok());
-    EXPECT_TRUE(opened->exited_with(0));
-    EXPECT_EQ(machine()["opened_uris"], nlohmann::json::array({"ms-settings:notifications"}));
+    const std::vector<std::vector<std::string>> starts = {
+        {"/C", "start", "ms-settings:notifications"},
+        {"/D", "/C", "start", "ms-settings:privacy-webcam"},
+        {"/d", "/c", "START", "ms-settings:privacy-microphone"},
+    };
+    for (const auto& arguments : starts) {
+        const auto opened = run(Tool::Cmd, arguments);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_TRUE(opened->exited_with(0)) << arguments[0] << ": " << opened->standard_error;
+    }
+    EXPECT_EQ(machine()["opened_uris"], nlohmann::json::array({"ms-settings:notifications", "ms-settings:privacy-webcam",
+                                                               "ms-settings:privacy-microphone"}));
 }
 
 TEST_F(FakeToolsTest, FaultsPerTool) {

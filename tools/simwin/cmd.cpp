@@ -1,5 +1,6 @@
-// cmd.exe: only "/C start <target>" is understood; the opened target is
-// recorded in the machine's "opened_uris".
+// cmd.exe: only "[/D] /C start <target>" is understood; the opened target is
+// recorded in the machine's "opened_uris". /D (no AutoRun commands) changes
+// nothing here: this machine has none.
 
 #include "platform/sim/machine_model.h"
 #include "text/text.h"
@@ -7,7 +8,9 @@
 
 namespace orlix::simwin {
 
-ToolReply run_cmd(ToolContext& context, const std::vector<std::string>& arguments) {
+ToolReply run_cmd(ToolContext& context, const std::vector<std::string>& given) {
+    const bool no_autorun = !given.empty() && text::to_upper(given[0]) == "/D";
+    const std::vector<std::string> arguments(given.begin() + (no_autorun ? 1 : 0), given.end());
     if (arguments.size() == 3 && text::to_upper(arguments[0]) == "/C" && text::to_lower(arguments[1]) == "start") {
         const auto status = context.machine.update([&](sim::json& machine) {
             sim::json& opened = machine["opened_uris"];
