@@ -341,45 +341,44 @@ async function killed(client) {
   assert.deepEqual(await client.exited, { code: null, signal: 'SIGKILL' });
 }
 
+// The first client in the exam, and the second past the wizard's
+// notifications step, the page's monitor lines in its log.
+async function firstInExamSecondInWizard({ machine, launch }) {
+  const first = await launch();
+  await passNotificationsStep(first);
+  await enterExam(first, machine);
+  const second = await launch(WITH_MONITOR_LINES);
+  await passNotificationsStep(second);
+  return { first, second };
+}
+
 describe('how the other client ends', () => {
   const rows = [
     {
       name: 'killed during the second client\'s exam',
-      async play({ machine, launch }) {
-        const first = await launch();
-        await passNotificationsStep(first);
-        await enterExam(first, machine);
-        const second = await launch(WITH_MONITOR_LINES);
-        await passNotificationsStep(second);
-        await enterExam(second, machine);
+      async play(on) {
+        const { first, second } = await firstInExamSecondInWizard(on);
+        await enterExam(second, on.machine);
         await killed(first);
         return second;
       },
     },
     {
-      // The second one has passed the wizard's notifications step; its exam
-      // finds Bluetooth and Hyper-V off, and must still give them back.
+      // The second one's exam finds Bluetooth and Hyper-V off, and must
+      // still give them back.
       name: 'killed between the second client\'s wizard and its exam',
-      async play({ machine, launch }) {
-        const first = await launch();
-        await passNotificationsStep(first);
-        await enterExam(first, machine);
-        const second = await launch(WITH_MONITOR_LINES);
-        await passNotificationsStep(second);
+      async play(on) {
+        const { first, second } = await firstInExamSecondInWizard(on);
         await killed(first);
-        await enterExam(second, machine);
+        await enterExam(second, on.machine);
         return second;
       },
     },
     {
       name: 'ends normally during the second client\'s exam',
-      async play({ machine, launch }) {
-        const first = await launch();
-        await passNotificationsStep(first);
-        await enterExam(first, machine);
-        const second = await launch(WITH_MONITOR_LINES);
-        await passNotificationsStep(second);
-        await enterExam(second, machine);
+      async play(on) {
+        const { first, second } = await firstInExamSecondInWizard(on);
+        await enterExam(second, on.machine);
         // Its end has run every restore when it shows the end page.
         await endExam(first);
         return second;
