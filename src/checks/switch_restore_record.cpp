@@ -120,32 +120,32 @@ void SwitchRestoreRecord::use(const fs::path& path) {
     superseded_.clear();
 }
 
-bool SwitchRestoreRecord::change_record(Platform& platform, std::string_view doing, const Change& change,
+void SwitchRestoreRecord::change_record(Platform& platform, std::string_view doing, const Change& change,
                                         SwitchedOffSet& orphans) {
     // The switches act even when the record cannot be kept: the exam needs
     // them off, and the end of the exam still switches on what they switched
     // off.
     const auto path = restore_record_path(platform);
-    if (!path) return false;
+    if (!path) return;
     use(*path);
     const fs::path folder = path->parent_path();
     if (const auto made = session::create_folders(folder); !made) {
         report(doing, *path, "its folder could not be created: " + made.error());
-        return false;
+        return;
     }
     const auto record_lock = lock_within(record_lock_file(folder), kRecordLockPatience);
     if (!record_lock || !*record_lock) {
         report(doing, *path, record_lock ? "another client kept its lock" : "its lock: " + record_lock.error());
-        return false;
+        return;
     }
     auto content = read_record(*path);
     if (!content) {
         report(doing, *path, content.error());
-        return false;
+        return;
     }
     bool file_there = content->exists;
     if (content->exists && !content->readable) {
-        if (!set_aside(*path)) return false;
+        if (!set_aside(*path)) return;
         file_there = false;
     }
     RecordEntries entries = content->entries;
@@ -153,7 +153,7 @@ bool SwitchRestoreRecord::change_record(Platform& platform, std::string_view doi
         auto taken = take_client_lock(folder);
         if (!taken) {
             report(doing, *path, "no client lock could be taken: " + taken.error());
-            return false;
+            return;
         }
         client_ = std::move(*taken);
         // Whoever had this number before has gone.
@@ -172,20 +172,18 @@ bool SwitchRestoreRecord::change_record(Platform& platform, std::string_view doi
     } else if (entries != content->entries || !file_there) {
         write_record(*path, entries);
     }
-    return true;
 }
 
-bool SwitchRestoreRecord::update(std::unique_lock<std::mutex>& held, Platform& platform, std::string_view doing,
+void SwitchRestoreRecord::update(std::unique_lock<std::mutex>& held, Platform& platform, std::string_view doing,
                                  const Change& change) {
     SwitchedOffSet orphans;
-    const bool used = change_record(platform, doing, change, orphans);
+    change_record(platform, doing, change, orphans);
     const auto recover = recover_;
     held.unlock();
     if (!orphans.empty()) {
         std::fprintf(stderr, "[Orlix] restores what no living client holds off: %s\n", names_of(orphans).c_str());
         recover(std::move(orphans));
     }
-    return used;
 }
 
 void SwitchRestoreRecord::start(Platform& platform) {

@@ -123,13 +123,13 @@ private:
     // One read, change and write of the record under its lock: the holders
     // that are gone are dropped, `change` runs as this client, and the
     // entries nobody holds then are handed to the recovery once `held` (on
-    // mutex_) is let go. False when the record could not be used; `doing`
-    // says what failed in the report.
-    bool update(std::unique_lock<std::mutex>& held, Platform& platform, std::string_view doing, const Change& change);
+    // mutex_) is let go. When the record cannot be used, `change` does not
+    // run and the report says what failed with `doing`.
+    void update(std::unique_lock<std::mutex>& held, Platform& platform, std::string_view doing, const Change& change);
 
     // The part of update under mutex_: adds what is to be recovered to
     // `orphans`.
-    bool change_record(Platform& platform, std::string_view doing, const Change& change, SwitchedOffSet& orphans);
+    void change_record(Platform& platform, std::string_view doing, const Change& change, SwitchedOffSet& orphans);
 
     // Read, change and write happen under this lock, and under the record's.
     mutable std::mutex mutex_;

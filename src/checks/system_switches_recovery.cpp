@@ -45,8 +45,7 @@ void restore_switches_left_off(Platform& platform, const SwitchedOffSet& entries
     // Each restore removes its own entry once it has succeeded, so a failed
     // one, or a start that dies in here, leaves the rest for the next start.
     const auto deadline = platform::kBlockingPoolDeadline;
-    for (const auto entry : {SwitchedOff::Notifications, SwitchedOff::ClipboardHistory, SwitchedOff::Bluetooth,
-                             SwitchedOff::Hypervisor}) {
+    for (const auto entry : kRestoreOrder) {
         if (!entries.contains(entry) || SWITCH_RESTORE_RECORD.superseded(entry)) continue;
         report_failure(entry, restore(platform, entry, deadline));
         if (SWITCH_RESTORE_RECORD.superseded(entry)) switch_off_again(platform, entry, deadline);

@@ -27,6 +27,14 @@ async function click(page, id) {
   }
 }
 
+// Clicks End Exam in the overlay. It closes the overlay, whose session may go
+// before the click's answer comes: the end page says whether it was taken.
+async function clickEndExam(overlay) {
+  await click(overlay, 'btn-end').catch((error) => {
+    if (!/WebSocket connection closed/.test(error.message)) throw error;
+  });
+}
+
 // Waits for a check cycle that started after now to finish, so that the
 // monitor's count of failing cycles in a row starts again from a machine
 // without the last test's fault.
@@ -188,7 +196,7 @@ describe('exam mode', () => {
   });
 
   it('ends the session on End Exam in the overlay and leaves kiosk mode', async () => {
-    await click(overlay, 'btn-end');
+    await clickEndExam(overlay);
 
     const title = await client.main.waitFor(`document.querySelector('#app .card-title')?.textContent`, { timeout: 20000 });
     assert.equal(title, 'Exam Ended');
@@ -272,13 +280,12 @@ describe('a client killed in exam mode', () => {
   it('leaves the machine switched off, and the next start switches it back on', async () => {
     const { record, readSwitches } = machine();
     assert.deepEqual(readSwitches(), ON);
-    const killed = await launchOn(machine());
-    clients.push(killed);
-    await passNotificationsStep(killed);
-    await enterExam(killed, machine());
+    const client = await launchOn(machine());
+    clients.push(client);
+    await passNotificationsStep(client);
+    await enterExam(client, machine());
 
-    killed.child.kill('SIGKILL');
-    assert.deepEqual(await killed.exited, { code: null, signal: 'SIGKILL' });
+    await killed(client);
     assert.deepEqual(readSwitches(), OFF);
     assert.deepEqual(JSON.parse(readFileSync(record, 'utf8')).switched_off, [
       'notifications',
@@ -303,8 +310,7 @@ describe('a client killed in exam mode', () => {
 
 // Ends a client's exam with End Exam in its overlay.
 async function endExam(client) {
-  const overlay = await client.page(OVERLAY);
-  await click(overlay, 'btn-end');
+  await clickEndExam(await client.page(OVERLAY));
   await client.main.waitFor(`document.querySelector('#app .card-title')?.textContent === 'Exam Ended'`, {
     timeout: 30000,
   });
